@@ -171,7 +171,7 @@ TEST(EngineFile, MutatedInputNeverBreaksTheReader) {
 // side that has it.
 TEST(EngineFile, ShippedFilesPlaySensibly) {
   ASSERT_TRUE(init64masks());
-  const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+  const fs::path root = fs::path(VELTRA_DATA_DIR).parent_path();  // the shipped data folder
   for (TypeOfGame t = 1; t <= kVariantCount; ++t) {
     SCOPED_TRACE(std::string(VariantName(t)));
     std::string name;
