@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <random>
 
-#include "engine/book.h"
+#include "engine/book/book.h"
 #include "rules/movegen.h"
 
 namespace veltra {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "engine/edbgen.h"
+#include "engine/edb/edbgen.h"
 
 namespace veltra {
 namespace {

@@ -3,9 +3,9 @@
 // GenerateMoves64.
 #include <benchmark/benchmark.h>
 
-#include "engine/bitboard.h"
-#include "engine/movegen64.h"
-#include "engine/perft64.h"
+#include "engine/board/bitboard.h"
+#include "engine/board/movegen64.h"
+#include "engine/board/perft64.h"
 #include "rules/perft.h"
 
 namespace {

@@ -2,13 +2,13 @@
 
 #include "app/log_file.h"
 #include "app/program_folder.h"
-#include "engine/bitboard.h"
-#include "engine/book.h"
-#include "engine/edb.h"
+#include "engine/board/bitboard.h"
+#include "engine/book/book.h"
+#include "engine/edb/edb.h"
 #include "engine/engine_file.h"
-#include "engine/hash.h"
-#include "engine/learn.h"
-#include "engine/search.h"
+#include "engine/search/hash.h"
+#include "engine/search/learn.h"
+#include "engine/search/search.h"
 
 namespace veltra {
 

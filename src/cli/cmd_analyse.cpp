@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "cli/cli.h"
-#include "engine/edb.h"
+#include "engine/edb/edb.h"
 #include "engine/engine.h"
-#include "engine/hash.h"
-#include "engine/search.h"
+#include "engine/search/hash.h"
+#include "engine/search/search.h"
 #include "rules/notation.h"
 #include "rules/position_text.h"
 

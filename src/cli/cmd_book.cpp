@@ -10,7 +10,7 @@
 
 #include "cli/cli.h"
 #include "database/book_build.h"
-#include "engine/book.h"
+#include "engine/book/book.h"
 #include "rules/notation.h"
 #include "rules/position_text.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "cli/cli.h"
-#include "engine/edbgen.h"
+#include "engine/edb/edbgen.h"
 #include "rules/position_text.h"
 
 namespace veltra::cli {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "engine/bitboard.h"
-#include "engine/movegen_check.h"
+#include "engine/board/bitboard.h"
+#include "engine/board/movegen_check.h"
 
 namespace veltra::cli {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "engine/bitboard.h"
-#include "engine/perft64.h"
+#include "engine/board/bitboard.h"
+#include "engine/board/perft64.h"
 #include "rules/notation.h"
 #include "rules/perft.h"
 #include "rules/position_text.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "database/db_access.h"
-#include "engine/book.h"
+#include "engine/book/book.h"
 
 namespace veltra {
 

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/bitboard.h"
-#include "engine/edb.h"
-#include "engine/hash.h"
-#include "engine/learn.h"
-#include "engine/movegen64.h"
-#include "engine/search.h"
+#include "engine/board/bitboard.h"
+#include "engine/edb/edb.h"
+#include "engine/search/hash.h"
+#include "engine/search/learn.h"
+#include "engine/board/movegen64.h"
+#include "engine/search/search.h"
 #include "rules/mailbox_search.h"
 #include "rules/notation.h"
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/eval.h"
+#include "engine/eval/eval.h"
 
 namespace veltra {
 

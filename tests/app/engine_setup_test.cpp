@@ -4,8 +4,8 @@
 
 #include "app/program_folder.h"
 #include "engine/engine_file.h"
-#include "engine/learn.h"
-#include "engine/search.h"
+#include "engine/search/learn.h"
+#include "engine/search/search.h"
 #include "temp_folder.h"
 
 namespace veltra {

@@ -1,6 +1,6 @@
 // Opening book: file records, lookups, classes and order, the move choice,
 // hand editing and damaged files.
-#include "engine/book.h"
+#include "engine/book/book.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 // Block codecs and the file layout of the endgame databases.
-#include "engine/edb_codec.h"
+#include "engine/edb/edb_codec.h"
 
 #include <gtest/gtest.h>
 

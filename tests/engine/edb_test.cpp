@@ -1,5 +1,5 @@
 // Slices, database numbers, files and probing; small generations.
-#include "engine/edb.h"
+#include "engine/edb/edb.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/edbgen.h"
-#include "engine/edbgen_internal.h"
+#include "engine/edb/edbgen.h"
+#include "engine/edb/edbgen_internal.h"
 #include "rules/notation.h"
 
 namespace veltra {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "engine/edbgen.h"
+#include "engine/edb/edbgen.h"
 #include "rules/notation.h"
 
 namespace veltra {

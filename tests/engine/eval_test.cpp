@@ -6,7 +6,7 @@
 #include <random>
 #include <utility>
 
-#include "engine/eval.h"
+#include "engine/eval/eval.h"
 
 namespace veltra {
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/hash.h"
-#include "engine/learn.h"
+#include "engine/search/hash.h"
+#include "engine/search/learn.h"
 
 namespace veltra {
 namespace {

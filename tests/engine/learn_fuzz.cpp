@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/learn.h"
+#include "engine/search/learn.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace veltra;

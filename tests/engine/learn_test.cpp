@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/learn.h"
+#include "engine/search/learn.h"
 
 namespace veltra {
 namespace {

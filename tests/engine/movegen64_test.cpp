@@ -1,11 +1,11 @@
-#include "engine/movegen64.h"
+#include "engine/board/movegen64.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/movegen_check.h"
+#include "engine/board/movegen_check.h"
 
 namespace veltra {
 namespace {

@@ -1,8 +1,8 @@
 // The bitboard generator against the mailbox generator: random games and perft.
 #include <gtest/gtest.h>
 
-#include "engine/movegen_check.h"
-#include "engine/perft64.h"
+#include "engine/board/movegen_check.h"
+#include "engine/board/perft64.h"
 #include "rules/perft.h"
 #include "rules/position_text.h"
 

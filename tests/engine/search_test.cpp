@@ -4,8 +4,8 @@
 
 #include "engine/driver.h"
 #include "engine/engine.h"
-#include "engine/hash.h"
-#include "engine/search.h"
+#include "engine/search/hash.h"
+#include "engine/search/search.h"
 #include "rules/notation.h"
 #include "rules/position_text.h"
 

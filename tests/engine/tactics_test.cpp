@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/driver.h"
-#include "engine/hash.h"
-#include "engine/search.h"
+#include "engine/search/hash.h"
+#include "engine/search/search.h"
 #include "rules/notation.h"
 #include "rules/position_text.h"
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/bitboard.h"
+#include "engine/board/bitboard.h"
 #include "rules/search_control.h"
 
 namespace veltra {

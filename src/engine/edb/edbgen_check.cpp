@@ -3,8 +3,8 @@
 #include <map>
 #include <set>
 
-#include "engine/edbgen.h"
-#include "engine/edbgen_internal.h"
+#include "engine/edb/edbgen.h"
+#include "engine/edb/edbgen_internal.h"
 
 namespace veltra {
 

@@ -27,7 +27,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/hash.h"
+#include "engine/search/hash.h"
 #include "rules/variants.h"
 
 namespace veltra {

@@ -26,7 +26,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/bitboard.h"
+#include "engine/board/bitboard.h"
 
 namespace veltra {
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <map>
 
-#include "engine/eval.h"
+#include "engine/eval/eval.h"
 
 namespace veltra {
 namespace {

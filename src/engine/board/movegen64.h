@@ -20,7 +20,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/bitboard.h"
+#include "engine/board/bitboard.h"
 #include "rules/movegen.h"
 
 namespace veltra {

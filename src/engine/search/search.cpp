@@ -1,4 +1,4 @@
-#include "engine/search.h"
+#include "engine/search/search.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,10 +6,10 @@
 #include <new>
 #include <thread>
 
-#include "engine/edb.h"
-#include "engine/hash.h"
-#include "engine/learn.h"
-#include "engine/movegen64.h"
+#include "engine/edb/edb.h"
+#include "engine/search/hash.h"
+#include "engine/search/learn.h"
+#include "engine/board/movegen64.h"
 
 namespace veltra {
 

@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/edb.h"
-#include "engine/movegen64.h"
+#include "engine/edb/edb.h"
+#include "engine/board/movegen64.h"
 
 namespace veltra {
 

@@ -1,4 +1,4 @@
-#include "engine/edbgen.h"
+#include "engine/edb/edbgen.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/edbgen_internal.h"
+#include "engine/edb/edbgen_internal.h"
 #include "rules/notation.h"
 
 namespace veltra {

@@ -1,4 +1,4 @@
-#include "engine/edb.h"
+#include "engine/edb/edb.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <shared_mutex>
 #include <random>
 
-#include "engine/movegen64.h"
+#include "engine/board/movegen64.h"
 
 namespace veltra {
 

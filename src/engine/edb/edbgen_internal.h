@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/edbgen.h"
+#include "engine/edb/edbgen.h"
 
 namespace veltra {
 

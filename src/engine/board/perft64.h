@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/bitboard.h"
+#include "engine/board/bitboard.h"
 
 namespace veltra {
 

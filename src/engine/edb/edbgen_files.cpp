@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/edbgen.h"
+#include "engine/edb/edbgen.h"
 
 namespace veltra {
 

@@ -1,4 +1,4 @@
-#include "engine/learn.h"
+#include "engine/search/learn.h"
 
 #include <algorithm>
 #include <cctype>

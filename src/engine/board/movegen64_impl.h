@@ -3,7 +3,7 @@
 // a hot loop (perft, search), which then calls `generate<V>` directly.
 #pragma once
 
-#include "engine/movegen64.h"
+#include "engine/board/movegen64.h"
 
 namespace veltra::mg64 {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/edbgen.h"
-#include "engine/edbgen_internal.h"
+#include "engine/edb/edbgen.h"
+#include "engine/edb/edbgen_internal.h"
 
 namespace veltra {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/edb_codec.h"
+#include "engine/edb/edb_codec.h"
 
 namespace {
 

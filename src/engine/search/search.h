@@ -18,8 +18,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/bitboard.h"
-#include "engine/eval.h"
+#include "engine/board/bitboard.h"
+#include "engine/eval/eval.h"
 #include "rules/search_control.h"
 
 namespace veltra {

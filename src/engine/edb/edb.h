@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/bitboard.h"
-#include "engine/edb_codec.h"
+#include "engine/board/bitboard.h"
+#include "engine/edb/edb_codec.h"
 
 namespace veltra {
 

@@ -1,4 +1,4 @@
-#include "engine/eval.h"
+#include "engine/eval/eval.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "engine/bitboard.h"
+#include "engine/board/bitboard.h"
 
 #include <bit>
 #include <mutex>

@@ -1,8 +1,8 @@
-#include "engine/perft64.h"
+#include "engine/board/perft64.h"
 
 #include <vector>
 
-#include "engine/movegen64_impl.h"
+#include "engine/board/movegen64_impl.h"
 
 namespace veltra {
 namespace {

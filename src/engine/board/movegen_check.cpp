@@ -1,11 +1,11 @@
-#include "engine/movegen_check.h"
+#include "engine/board/movegen_check.h"
 
 #include <algorithm>
 #include <tuple>
 #include <vector>
 
-#include "engine/bitboard.h"
-#include "engine/movegen64.h"
+#include "engine/board/bitboard.h"
+#include "engine/board/movegen64.h"
 #include "rules/movegen.h"
 #include "rules/position_text.h"
 

@@ -1,6 +1,6 @@
-#include "engine/movegen64.h"
+#include "engine/board/movegen64.h"
 
-#include "engine/movegen64_impl.h"
+#include "engine/board/movegen64_impl.h"
 
 namespace veltra {
 

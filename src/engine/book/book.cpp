@@ -1,5 +1,5 @@
 // Opening book: the file, lookups, move choice and hand editing.
-#include "engine/book.h"
+#include "engine/book/book.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "engine/hash.h"
+#include "engine/search/hash.h"
 
 #include <algorithm>
 #include <bit>

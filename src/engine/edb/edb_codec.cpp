@@ -1,4 +1,4 @@
-#include "engine/edb_codec.h"
+#include "engine/edb/edb_codec.h"
 
 #include <zlib.h>
 
