@@ -82,6 +82,10 @@ int PressToSquare(const TBoardGeometry& g, int x, int y, int boardSize, bool rev
   return SquareAtCell(g, col, row);
 }
 
+bool SideZeroDrawnBlack(TypeOfGame t, bool poolWhiteBottom) {
+  return t == kEnglish || (t == kPool && !poolWhiteBottom);
+}
+
 char ColumnLabel(const TBoardGeometry& g, int column) {
   // The 10x8 board letters its files a..i, k (no j).
   if (g.Columns == 10 && g.Rows == 8 && column >= 9) return static_cast<char>('a' + column + 1);

@@ -66,6 +66,11 @@ TCanvasRect SquareRect(const TBoardGeometry& g, int square, bool reversed);
 // area or on a square that is not playable.
 int PressToSquare(const TBoardGeometry& g, int x, int y, int boardSize, bool reversed);
 
+// True when the pieces of side 0 are drawn with the black pictures: in
+// English, and in Pool unless the board is set to White at the bottom, the
+// side that moves first is called Black.
+bool SideZeroDrawnBlack(TypeOfGame t, bool poolWhiteBottom);
+
 // The label of a column (a, b, ...; the 10x8 board skips j) and of a row
 // (1, 2, ...) for the coordinates drawn around the board.
 char ColumnLabel(const TBoardGeometry& g, int column);

@@ -1,0 +1,18 @@
+#include "platform/qt/qt_convert.h"
+
+#include "app/language.h"
+#include "app/settings.h"
+
+namespace veltra {
+
+QString ToQt(std::string_view text8) { return QString::fromStdString(ToDisplayText(text8)); }
+
+std::string FromQt(const QString& text) { return FromDisplayText(text.toStdString()); }
+
+QString LangQ(int n) { return ToQt(Lang(n)); }
+
+QColor ColorFromBgr(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+int BgrFromColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+}  // namespace veltra

@@ -1,0 +1,68 @@
+// Drawing a position on the 920 x 920 board canvas.
+//
+// The painter knows nothing of windows: it takes what to show (variant,
+// cells, orientation, the squares of the last move) and how to show it
+// (square colours, coordinates, piece pictures, blind play) and fills a
+// canvas image. The board widget shows that canvas scaled; the benchmark and
+// any small preview of a position use the same painter.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/board_geometry.h"
+#include "rules/board.h"
+
+namespace veltra {
+
+// The four piece pictures in the slot order of the settings: black king,
+// black man, white man, white king. A picture read from a file treats the
+// colour of its bottom-left pixel as transparent; the built-in pictures
+// stay in a slot whose file cannot be read.
+class TPiecePictures {
+ public:
+  enum Slot { BlackKing = 0, BlackMan = 1, WhiteMan = 2, WhiteKing = 3 };
+
+  TPiecePictures();  // the built-in pictures
+  // Replaces a slot with the picture in `path`; false (slot unchanged) when
+  // the file cannot be read as a picture.
+  bool Load(int slot, const std::string& path);
+  // The picture of a slot scaled to `size` x `size` pixels (kept until the
+  // next size or picture change).
+  const QImage& Scaled(int slot, int size) const;
+
+ private:
+  void Set(int slot, QImage picture);
+  std::array<QImage, 4> original_;
+  mutable std::array<QImage, 4> scaled_;
+};
+
+// What the board shows.
+struct TBoardScene {
+  TypeOfGame Variant = kRussian;
+  TBrd Cells{};                 // cell codes of internal squares 1..72 in elements 0..71
+  bool Reversed = false;        // White's side at the top
+  bool Jamaican = false;        // Pool board mirrored
+  bool SideZeroBlack = false;   // side 0 drawn with the black pictures (English, Pool)
+  std::vector<int> Highlight;   // squares of the last move
+};
+
+// How the board is drawn.
+struct TBoardLook {
+  QColor Dark = QColor(64, 128, 128);
+  QColor Light = QColor(227, 240, 240);
+  QColor Window = QColor(240, 240, 240);  // margin and the bands of the 10x8 board
+  QColor Highlight = QColor(214, 170, 60);
+  QColor Text = Qt::black;                // coordinates
+  bool ShowCoords = false;
+  bool Blind = false;                     // no pieces
+};
+
+// Fills `canvas` (made 920 x 920 when it is not) with the scene.
+void PaintBoardCanvas(QImage& canvas, const TBoardScene& scene, const TBoardLook& look,
+                      const TPiecePictures& pieces);
+
+}  // namespace veltra
