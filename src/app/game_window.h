@@ -30,7 +30,7 @@
 #include "app/manual_event.h"
 #include "app/move_input.h"
 #include "app/startup.h"
-#include "engine/book.h"
+#include "engine/book/book.h"
 #include "engine/driver.h"
 #include "game/game.h"
 #include "platform/ui_services.h"
