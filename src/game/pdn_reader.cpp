@@ -304,7 +304,8 @@ class TextCursor {
   }
   // The next token. Parentheses are tokens of their own even when glued to
   // a move, as most files write variations: "(1... f6-g5)". A strength sign
-  // in parentheses, "(!?)", stays one token.
+  // in parentheses, "(!?)", stays one token. A comment glued to a move ends
+  // the move's token: "32-28{?}".
   std::string_view token() {
     skipBlanks();
     const size_t start = pos_;
@@ -318,7 +319,10 @@ class TextCursor {
       }
       return text_.substr(start, pos_ - start);
     }
-    while (pos_ < text_.size() && !isBlank(text_[pos_]) && text_[pos_] != '(' && text_[pos_] != ')') ++pos_;
+    while (pos_ < text_.size() && !isBlank(text_[pos_]) && text_[pos_] != '(' && text_[pos_] != ')' &&
+           !(text_[pos_] == '{' && pos_ > start)) {
+      ++pos_;
+    }
     return text_.substr(start, pos_ - start);
   }
   // The comment at the cursor (which is on "{"), nested braces counted; an
@@ -359,11 +363,16 @@ bool onlyDigitsAndDots(std::string_view s) {
 
 // The next token that is not a move number; a number glued to a move is
 // cut off (1.c3-d4 and 1...c3-d4 give c3-d4). Empty at the end of the text.
-std::string_view moveToken(TextCursor& c) {
+// Comments that follow a move number ("77. ... {end of the game} *") go to
+// `comments` when given.
+std::string_view moveToken(TextCursor& c, std::string* comments = nullptr) {
   while (true) {
     std::string_view tok = c.token();
     if (tok.empty()) return tok;
-    if (onlyDigitsAndDots(tok)) continue;
+    if (onlyDigitsAndDots(tok)) {
+      if (comments) readComments(c, *comments);
+      continue;
+    }
     const size_t dot = tok.find('.');
     if (dot != std::string_view::npos) {
       tok.remove_prefix(dot + 1);
@@ -559,7 +568,7 @@ class MoveTextParser {
       // 1. Comments before the next move.
       readComments(c_, pending_);
       // 2. The next token that is not a move number.
-      const std::string_view tok = moveToken(c_);
+      const std::string_view tok = moveToken(c_, &pending_);
       if (tok.empty()) break;
       // 3. End of a variation (a stray one at the top level is skipped).
       if (tok == ")") {

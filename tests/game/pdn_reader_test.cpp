@@ -167,6 +167,19 @@ TEST(PdnMoves, ParenthesesGluedToMoves) {
   EXPECT_EQ(MoveToText(g.Moves[c.idx[2]], kRussian, 0, "x"), "f6-g5");
 }
 
+TEST(PdnMoves, CommentsGluedToMovesAndAfterMoveNumbers) {
+  // Other programs glue comments to moves and put them after a move number.
+  TPdnReadResult r;
+  const TGame g = read({"[GameType \"20\"]"}, "1. 32-28{?} 19-23 2.{a}{b} 28x19{c}14x23 3. ... {end of the game} *",
+                       kInternational, &r);
+  EXPECT_FALSE(r.error) << r.stoppedAt;
+  EXPECT_EQ(mainLine(g), "32-28 19-23 28x19 14x23");
+  EXPECT_EQ(g.CommentsAft[1], "?");
+  EXPECT_EQ(g.CommentsBef[3], "ab");
+  EXPECT_EQ(g.CommentsAft[3], "c");
+  EXPECT_EQ(g.CommentsAft[4], "end of the game");
+}
+
 TEST(PdnMoves, NotationForms) {
   struct Case {
     TypeOfGame variant;
