@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "cli/cli.h"
 #include "game/pdn_file.h"
 #include "game/pdn_writer.h"
@@ -17,8 +19,14 @@ std::string shortText(const std::string& text, size_t n) {
   return text.substr(0, n) + "...";
 }
 
+// Opens a PDN file, or standard input for "-".
 void openOrThrow(TPdnFileReader& reader, const std::string& path) {
   std::string error;
+  if (path == "-") {
+    std::FILE* in = fdopen(dup(fileno(stdin)), "rb");
+    if (!in || !reader.Open(in, "standard input", &error)) throw UsageError("cannot read standard input");
+    return;
+  }
   if (!reader.Open(path, &error)) throw UsageError("cannot read " + error);
 }
 
@@ -76,10 +84,10 @@ int runPdn(Args& args) {
   const auto pos = args.positionals(2, 3);
   if (pos[0] == "check" && pos.size() == 2) return runCheck(pos[1], variant);
   if (pos[0] == "normalize" && pos.size() == 3) return runNormalize(pos[1], pos[2], variant);
-  throw UsageError("usage: pdn check FILE [--variant V] | pdn normalize IN OUT [--variant V]");
+  throw UsageError("usage: pdn check FILE|- [--variant V] | pdn normalize IN|- OUT [--variant V]");
 }
 
-const CommandRegistrar kPdn("pdn", "pdn check FILE [--variant V] | pdn normalize IN OUT [--variant V]", runPdn);
+const CommandRegistrar kPdn("pdn", "pdn check FILE|- [--variant V] | pdn normalize IN|- OUT [--variant V]", runPdn);
 
 }  // namespace
 }  // namespace veltra::cli

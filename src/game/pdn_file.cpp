@@ -1,6 +1,7 @@
 #include "game/pdn_file.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,8 @@ namespace veltra {
 namespace {
 
 constexpr size_t kChunkBytes = 1 << 16;
+// Bytes read ahead from the first line with non-ASCII text to tell UTF-8.
+constexpr size_t kEncodingLookahead = 1 << 20;
 
 bool isBlank(char ch) { return static_cast<unsigned char>(ch) <= ' '; }
 
@@ -33,7 +36,6 @@ class Utf8Scan {
         continue;
       }
       if (ch < 0x80) continue;
-      nonAscii_ = true;
       if (ch >= 0xC2 && ch <= 0xDF) {
         need_ = 1;
       } else if (ch >= 0xE0 && ch <= 0xEF) {
@@ -46,13 +48,19 @@ class Utf8Scan {
     }
   }
   bool valid() const { return valid_ && need_ == 0; }
-  bool utf8Text() const { return valid_ && need_ == 0 && nonAscii_; }
+  bool validSoFar() const { return valid_; }
 
  private:
   int need_ = 0;
   bool valid_ = true;
-  bool nonAscii_ = false;
 };
+
+bool hasNonAscii(const std::string& s) {
+  for (char ch : s) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return true;
+  }
+  return false;
+}
 
 size_t utf8Length(unsigned char lead) {
   if (lead >= 0xF0) return 4;
@@ -134,31 +142,48 @@ bool TPdnFileReader::Open(const std::string& path, std::string* error, const std
 
 bool TPdnFileReader::Open(std::FILE* file, const std::string& path, std::string* error, const std::string& codePage) {
   if (file_) std::fclose(file_);
+  if (iconv_) iconv_close(static_cast<iconv_t>(iconv_));
+  iconv_ = nullptr;
   file_ = file;
-  // One pass over the file for its size and encoding.
   buf_.resize(kChunkBytes);
-  Utf8Scan scan;
-  bool bom = false;
-  size_t n;
-  while ((n = std::fread(buf_.data(), 1, buf_.size(), file_)) > 0) {
-    if (fileSize_ == 0 && n >= 3 && std::memcmp(buf_.data(), "\xEF\xBB\xBF", 3) == 0) bom = true;
-    scan.feed(reinterpret_cast<const unsigned char*>(buf_.data()), n);
-    fileSize_ += n;
-  }
+  bufPos_ = bufLen_ = 0;
+  fileSize_ = bytesRead_ = 0;
+  codePage_ = codePage;
+  encoding_ = Encoding::Unknown;
+  struct stat st {};
+  const int fd = fileno(file_);
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fileSize_ = static_cast<uint64_t>(st.st_size);
   if (std::ferror(file_)) {
     if (error) *error = path + ": read error";
     return false;
   }
-  if (std::fseek(file_, 0, SEEK_SET) != 0) {
-    if (error) *error = path + ": the file cannot be read twice (a pipe?)";
-    return false;
+  return true;
+}
+
+void TPdnFileReader::decideEncoding(const std::string& line, bool bom) {
+  encoding_ = Encoding::EightBit;
+  if (!bom) {
+    // The line and what follows it, up to the look-ahead, must be UTF-8.
+    std::memmove(buf_.data(), buf_.data() + bufPos_, bufLen_ - bufPos_);
+    bufLen_ -= bufPos_;
+    bufPos_ = 0;
+    buf_.resize(std::max(buf_.size(), kEncodingLookahead));
+    while (bufLen_ < buf_.size() && file_) {
+      const size_t n = std::fread(buf_.data() + bufLen_, 1, buf_.size() - bufLen_, file_);
+      if (n == 0) break;
+      bufLen_ += n;
+    }
+    Utf8Scan scan;
+    scan.feed(reinterpret_cast<const unsigned char*>(line.data()), line.size());
+    scan.feed(reinterpret_cast<const unsigned char*>(buf_.data()), bufLen_);
+    // A character cut at the end of the look-ahead does not count against it.
+    if (!scan.validSoFar()) return;
   }
-  utf8_ = bom || scan.utf8Text();
-  if (utf8_ && !codePage.empty()) {
-    const iconv_t cd = iconv_open(codePage.c_str(), "UTF-8");
+  encoding_ = Encoding::Utf8;
+  if (!codePage_.empty()) {
+    const iconv_t cd = iconv_open(codePage_.c_str(), "UTF-8");
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_ = cd;
   }
-  return true;
 }
 
 bool TPdnFileReader::readRawLine(std::string& line, bool& cut) {
@@ -185,7 +210,7 @@ bool TPdnFileReader::readRawLine(std::string& line, bool& cut) {
 }
 
 void TPdnFileReader::convertLine(std::string& line) {
-  if (!iconv_ || line.empty()) return;
+  if (!iconv_ || !hasNonAscii(line) || !IsValidUtf8(line)) return;
   const iconv_t cd = static_cast<iconv_t>(iconv_);
   std::string out;
   out.reserve(line.size());
@@ -219,8 +244,12 @@ std::optional<std::string> TPdnFileReader::nextLine() {
   bool cut = false;
   if (!readRawLine(line, cut)) return std::nullopt;
   lineCut_ = lineCut_ || cut;
-  if (firstLine_ && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+  if (firstLine_ && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    line.erase(0, 3);
+    decideEncoding(line, true);
+  }
   firstLine_ = false;
+  if (encoding_ == Encoding::Unknown && hasNonAscii(line)) decideEncoding(line, false);
   convertLine(line);
   trimInPlace(line);
   return line;

@@ -5,9 +5,11 @@
 // or the end of the file, empty lines skipped, the move-text lines joined
 // with a space after each. The reader streams: it holds one game at a time,
 // and lines, tag blocks and move texts are capped, so memory stays bounded
-// whatever the file holds. A file that is UTF-8 (valid UTF-8 with non-ASCII
-// text, or starting with a byte-order mark) is converted to the 8-bit code
-// page of the settings as it is read; an 8-bit file is taken as it is.
+// whatever the file holds. The file is read once, so a pipe is read as well.
+// A file that is UTF-8 (starting with a byte-order mark, or whose first line
+// with non-ASCII text and the megabyte after it are valid UTF-8) is converted
+// to the 8-bit code page of the settings as it is read, except for single
+// lines that are not UTF-8; an 8-bit file is taken as it is.
 #pragma once
 
 #include <cstdint>
@@ -41,33 +43,37 @@ class TPdnFileReader {
   TPdnFileReader(const TPdnFileReader&) = delete;
   TPdnFileReader& operator=(const TPdnFileReader&) = delete;
 
-  // Opens the file (and scans it once for its encoding); false with a
-  // message when it cannot be read. `codePage` is the 8-bit target; empty
-  // takes every file as it is.
+  // Opens the file; false with a message when it cannot be opened.
+  // `codePage` is the 8-bit target; empty takes every file as it is.
   bool Open(const std::string& path, std::string* error, const std::string& codePage = GameSettings.CodePage);
-  // The same on an open stream that can be rewound; the reader closes it.
+  // The same on an open stream (a file or a pipe); the reader closes it.
   bool Open(std::FILE* file, const std::string& name, std::string* error,
             const std::string& codePage = GameSettings.CodePage);
   // The next game block; false at the end of the file.
   bool NextGame(TPdnGameText& out);
 
+  // Size of a regular file, 0 for a pipe.
   uint64_t FileSize() const { return fileSize_; }
   // Bytes of the file consumed so far (for progress).
   uint64_t BytesRead() const { return bytesRead_; }
-  bool Utf8() const { return utf8_; }
+  bool Utf8() const { return encoding_ == Encoding::Utf8; }
 
  private:
   bool readRawLine(std::string& line, bool& cut);
   std::optional<std::string> nextLine();
   // Splits tags glued to other text off the current line; true when it did.
   bool splitLeadingTags();
+  // Decided at the first line with non-ASCII text (or a byte-order mark).
+  void decideEncoding(const std::string& line, bool bom);
   void convertLine(std::string& line);
 
   std::FILE* file_ = nullptr;
   std::vector<char> buf_;
   size_t bufPos_ = 0, bufLen_ = 0;
   uint64_t fileSize_ = 0, bytesRead_ = 0;
-  bool utf8_ = false;
+  enum class Encoding { Unknown, Utf8, EightBit };
+  Encoding encoding_ = Encoding::Unknown;
+  std::string codePage_;
   bool firstLine_ = true;
   void* iconv_ = nullptr;
   std::deque<std::string> queued_;       // logical lines split from one file line

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include <unistd.h>
 
@@ -102,6 +103,41 @@ TEST(PdnFile, Utf8IsConvertedAndEightBitKept) {
   const auto raw = readAll(tempFile("cp1251.pdn", "[White \"\xC1\xEB\"]\n1. c3-d4\n"));
   ASSERT_EQ(raw.size(), 1u);
   EXPECT_EQ(raw[0].game.WhiteName, "\xC1\xEB");
+}
+
+// Games read from a pipe that a thread writes.
+std::vector<ReadGame> readPipe(const std::string& bytes) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  std::thread writer([&] {
+    for (size_t at = 0; at < bytes.size();) {
+      const ssize_t n = write(fds[1], bytes.data() + at, bytes.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    close(fds[1]);
+  });
+  TPdnFileReader reader;
+  EXPECT_TRUE(reader.Open(fdopen(fds[0], "rb"), "pipe", nullptr, "CP1251"));
+  std::vector<ReadGame> games;
+  ReadGame g;
+  while (ReadNextPdnGame(reader, g.game, kRussian, &g.result, &g.text)) games.push_back(g);
+  writer.join();
+  return games;
+}
+
+TEST(PdnFile, PipesAreReadInOnePass) {
+  // Far more than a pipe holds before the first name that is not ASCII.
+  std::string ascii;
+  for (int i = 0; i < 2000; ++i) ascii += "[White \"Player " + std::to_string(i) + "\"]\n1. c3-d4 f6-g5 *\n";
+  const auto utf8 = readPipe(ascii + "[White \"\xD0\x91\xD0\xBB\"]\n1. c3-d4 *\n");
+  ASSERT_EQ(utf8.size(), 2001u);
+  EXPECT_EQ(utf8[1999].game.WhiteName, "Player 1999");
+  EXPECT_EQ(utf8[2000].game.WhiteName, "\xC1\xEB");
+  EXPECT_EQ(utf8[2000].game.Header.LastMove, 1);
+  const auto eightBit = readPipe(ascii + "[White \"\xC1\xEB\"]\n1. c3-d4 *\n");
+  ASSERT_EQ(eightBit.size(), 2001u);
+  EXPECT_EQ(eightBit[2000].game.WhiteName, "\xC1\xEB");
 }
 
 TEST(PdnFile, HugeLinesAreCutAndMarked) {
