@@ -23,7 +23,8 @@ CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandF
 std::string Args::option(std::string_view name, const std::string& fallback) {
   for (size_t i = 0; i < args_.size(); ++i) {
     if (args_[i].size() > 2 && args_[i].compare(0, 2, "--") == 0 && std::string_view(args_[i]).substr(2) == name) {
-      if (i + 1 >= args_.size()) throw UsageError("option --" + std::string(name) + " needs a value");
+      // An empty value is refused like a missing one: --fen "" is not the start position.
+      if (i + 1 >= args_.size() || args_[i + 1].empty()) throw UsageError("option --" + std::string(name) + " needs a value");
       std::string value = args_[i + 1];
       args_.erase(args_.begin() + static_cast<long>(i), args_.begin() + static_cast<long>(i) + 2);
       return value;

@@ -1,6 +1,7 @@
 #include "rules/position_text.h"
 
 #include <cctype>
+#include <string>
 
 #include "rules/notation.h"
 
@@ -214,13 +215,20 @@ bool ReadFenStrict(TypeOfGame t, std::string_view text, TBrd& b, TDColor& side, 
     if (error) *error = std::move(msg);
     return false;
   };
+  // A whole tag line is unwrapped to its value; a value wrapped in tags again
+  // and again is refused after a few levels, not followed down the text.
+  constexpr int kMaxTagLevels = 4;
+  std::string unwrapped;
   text = trim(text);
-  if (!text.empty() && text.front() == '[') {
+  for (int level = 0; !text.empty() && text.front() == '['; ++level) {
+    if (level == kMaxTagLevels) return fail("FEN tag lines nested more than " + std::to_string(kMaxTagLevels) + " deep");
     std::string tag, value;
     if (!SplitTagLine(text, tag, value)) return fail("not a FEN tag line");
-    return ReadFenStrict(t, value, b, side, error);
+    unwrapped = std::move(value);
+    text = trim(unwrapped);
   }
   if (!IsValidVariant(t)) return fail("no variant");
+  if (text.empty()) return fail("the FEN is empty");
   if (text.size() < 2 || (text[0] != 'W' && text[0] != 'B') || text[1] != ':')
     return fail("the side to move must be W: or B:");
   std::string_view rest = text.substr(2);

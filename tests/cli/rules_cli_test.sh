@@ -16,6 +16,8 @@ expect_error perft russian abc
 expect_error perft 13 2
 expect_error perft russian 2 --fen "Q:W1"
 expect_error perft russian 2 --fen "W:Wz9:Bh8"
+expect_error perft russian 2 --fen ""
+expect_error perft russian 2 --fen "$(printf '[FEN "%.0s' $(seq 5000))W:Wc3:Bd4."
 expect_error perft russian 2 --bogus
 expect_error moves
 expect_error fen russian extra

@@ -83,6 +83,32 @@ TEST(PositionText, HostileFenTextNeverCrashes) {
   EXPECT_FALSE(ReadFenStrict(kRussian, "X:W1:B2", b, side, &error));
   EXPECT_FALSE(ReadFenStrict(kInternational, "W:W51:B1", b, side, &error));
   EXPECT_TRUE(ReadFenStrict(kInternational, "[FEN \"W:W31,32:B19.\"]", b, side, &error));
+  EXPECT_FALSE(ReadFenStrict(kRussian, "", b, side, &error));
+  EXPECT_FALSE(ReadFenStrict(kRussian, " [FEN \"\"] ", b, side, &error));
+}
+
+// A FEN wrapped in its tag again and again is unwrapped a few levels and then
+// refused, however deep the nesting: no recursion down the text.
+TEST(PositionText, NestedFenTagsAreBounded) {
+  auto nested = [](int levels) {
+    std::string text = "W:Wc3:Bd4.";
+    for (int i = 0; i < levels; ++i) text = "[FEN \"" + text + "\"]";
+    return text;
+  };
+  TBrd b;
+  TDColor side;
+  std::string error;
+  for (int levels : {1, 2}) {
+    ASSERT_TRUE(ReadFenStrict(kRussian, nested(levels), b, side, &error)) << levels << ": " << error;
+    EXPECT_EQ(b, makeBoard({{10, 1}, {14, -1}}).b);
+  }
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "[FEN \"";
+  deep += "W:Wc3:Bd4.";
+  for (const std::string& text : {nested(50), " " + deep}) {
+    EXPECT_FALSE(ReadFenStrict(kRussian, text, b, side, &error));
+    EXPECT_NE(error.find("nested"), std::string::npos) << error;
+  }
 }
 
 TEST(PositionText, SplitTagLineAndPaste) {
@@ -94,7 +120,21 @@ TEST(PositionText, SplitTagLineAndPaste) {
   EXPECT_EQ(tag, "Event");
   EXPECT_EQ(value, "Moscow");
   EXPECT_FALSE(SplitTagLine("nothing", tag, value));
-  for (const char* odd : {"\"", "[\"", "[\"]", " \" ", "[a \"b"}) SplitTagLine(odd, tag, value);
+  // Lines cut short anywhere around the quote give empty parts, never a read
+  // past either end.
+  const struct {
+    const char* line;
+    const char* tag;
+  } odd[] = {{"\"", ""}, {"[\"", ""}, {"[\"]", ""}, {" \" ", ""}, {"[a \"b", "a"}, {"[ab \"\"]", "ab"}};
+  for (const auto& c : odd) {
+    tag = value = "x";
+    ASSERT_TRUE(SplitTagLine(c.line, tag, value)) << c.line;
+    EXPECT_EQ(tag, c.tag) << c.line;
+    EXPECT_EQ(value, "") << c.line;
+  }
+  ASSERT_TRUE(SplitTagLine("[a b]", tag, value));
+  EXPECT_EQ(tag, "a");
+  EXPECT_EQ(value, "b");
 
   TBrd b = StartPosition(kRussian);
   TDColor side = white;
