@@ -17,10 +17,28 @@ std::string tagLine(const char* english, const char* italian, const std::string&
   return std::string(GameSettings.UseItalPDN ? italian : english) + "\"" + value + "\"]\n";
 }
 
-// A comment inside braces. A stray brace would end the comment early and
-// a line break would split the move text: the comment is written as the
-// reader keeps it (CleanComment); comments of the program are that already.
-std::string braced(const std::string& comment) { return "{ " + CleanComment(comment) + " } "; }
+// A comment inside braces, its text as written (runs of blanks included)
+// except what would not read back: a "}" without its "{" would end the
+// comment early, so it is dropped and a "{" left open is closed; a line
+// break could start a line with "[" (a tag line), so it becomes a blank.
+std::string braced(const std::string& comment) {
+  std::string s = "{ ";
+  int depth = 0;
+  for (size_t i = 0; i < comment.size(); ++i) {
+    const char ch = comment[i];
+    if (ch == '\r' || ch == '\n') {
+      if (ch == '\r' && i + 1 < comment.size() && comment[i + 1] == '\n') ++i;
+      s += ' ';
+      continue;
+    }
+    if (ch == '}' && depth == 0) continue;
+    if (ch == '{') ++depth;
+    if (ch == '}') --depth;
+    s += ch;
+  }
+  s.append(static_cast<size_t>(depth), '}');
+  return s + " } ";
+}
 
 std::string annotationCodes(uint16_t comm) {
   static const char* kMove[7] = {"", "$3 ", "$1 ", "$5 ", "$6 ", "$2 ", "$4 "};
@@ -113,8 +131,10 @@ std::string PdnMoveText(const TGame& g) {
 std::string WrapPdnText(const std::string& text) {
   std::string out;
   size_t s = 0;
-  while (text.size() - s > 70) {
-    size_t i = text.find(' ', s + 69);
+  // s is 0-based: more than 70 characters after the one at s, and the line
+  // ends at the first space at least 70 characters after s.
+  while (text.size() - s - 1 > 70) {
+    size_t i = text.find(' ', s + 70);
     // A line must not start with "[": a reader would take a line like
     // "[#] ... [#]" in a comment for a tag line.
     while (i != std::string::npos && i + 1 < text.size() && text[i + 1] == '[') i = text.find(' ', i + 1);

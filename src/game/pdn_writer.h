@@ -2,7 +2,7 @@
 //
 // Writes the tag lines, the start position when it is not the standard one
 // of the board, and the move text with comments, variations and annotation
-// codes, wrapped after 70 characters. The PDN reader reads the output back
+// codes, wrapped at the first space 70 characters after a line's start. The PDN reader reads the output back
 // to the same game.
 #pragma once
 
@@ -21,8 +21,8 @@ void WritePdnGame(const TGame& game, std::ostream& out);
 std::string PdnMoveText(const TGame& game);
 
 // Cuts text into lines: each line ends at the first space at or after its
-// 70th character (or a later one, so that no line starts with "["); a
-// longer word stays whole.
+// 71st character (or a later one, so that no line starts with "["); a
+// longer word stays whole, and text of at most 71 characters is one line.
 std::string WrapPdnText(const std::string& text);
 
 // GameType number written for a variant.

@@ -113,21 +113,44 @@ TEST_F(PdnWriter, ItalianTags) {
   EXPECT_EQ(back.Header.Round, 4);
 }
 
-TEST_F(PdnWriter, WrapsAfterSeventyCharacters) {
-  std::string text;
-  for (int i = 0; i < 30; ++i) text += "abcd ";
-  text += std::string(90, 'z') + " end";
-  const std::string wrapped = WrapPdnText(text);
-  std::vector<std::string> lines;
-  for (size_t s = 0, e; (e = wrapped.find('\n', s)) != std::string::npos; s = e + 1) lines.push_back(wrapped.substr(s, e - s));
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], text.substr(0, 70));  // up to the first space at or after column 70
-  EXPECT_EQ(lines[2], "abcd abcd " + std::string(90, 'z') + " ");
-  EXPECT_EQ(lines[3], "end");
+// Each line ends at the first space at or after 70 characters past its first
+// one; a text with at most 70 characters after its first stays one line.
+TEST_F(PdnWriter, WrapsAtTheFirstSpaceSeventyCharactersOn) {
+  std::string abcd15;
+  for (int i = 0; i < 15; ++i) abcd15 += "abcd ";
+  const std::string a69(69, 'a'), z90(90, 'z');
+  const struct {
+    std::string text;
+    std::string wrapped;
+  } cases[] = {
+      {abcd15 + abcd15 + z90 + " end", abcd15 + "\n" + abcd15 + "\n" + z90 + " \nend\n"},
+      {a69 + " b", a69 + " b\n"},
+      {a69 + "a b", a69 + "a \nb\n"},
+      {a69 + "a bc", a69 + "a \nbc\n"},
+      {z90, z90 + "\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrapPdnText(c.text), c.wrapped) << c.text;
   // No line starts with "[", which would read as a tag line.
-  const std::string marks = std::string(69, 'a') + " [#] b [#] " + std::string(60, 'c') + " [#] }";
+  const std::string marks = std::string(70, 'a') + " [#] b [#] " + std::string(60, 'c') + " [#] }";
   const std::string safe = WrapPdnText(marks);
   EXPECT_EQ(safe.find("\n["), std::string::npos) << safe;
+}
+
+// Comments are written as they are; only what would not read back changes.
+TEST_F(PdnWriter, CommentsKeepTheirText) {
+  TGame g = read({}, "1. c3-d4 f6-g5", kRussian);
+  const struct {
+    std::string comment;
+    std::string written;
+  } cases[] = {
+      {"two  blanks,\ta tab", "{ two  blanks,\ta tab }"},
+      {"a} b {c} {d", "{ a b {c} {d} }"},
+      {"line\r\n[Event \"x\"]\nend", "{ line [Event \"x\"] end }"},
+  };
+  for (const auto& c : cases) {
+    g.CommentsAft[1] = c.comment;
+    EXPECT_NE(written(g).find("c3-d4 " + c.written + " f6-g5"), std::string::npos) << written(g);
+  }
 }
 
 TEST_F(PdnWriter, BlackToMoveNumbering) {
