@@ -124,7 +124,7 @@ int runExport(const std::string& path, const std::string& pdn, const std::string
   const std::vector<int32_t> games = parseGameRange(range.empty() ? "1-" : range, db.DBSize);
   std::string error;
   if (!ExportPdnGames(db, games, pdn, error)) return fail(error);
-  std::printf("%zu games written to %s\n", games.size(), pdn.c_str());
+  std::printf("%zu games written to %s\n", games.size(), PdnExportPath(pdn).c_str());
   return 0;
 }
 

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "game/pdn_file.h"
 #include "game/pdn_writer.h"
@@ -77,12 +79,21 @@ TImportResult ImportPdnAsDatabase(const std::string& pdnPath, TypeOfGame variant
   return result;
 }
 
-bool ExportPdnGames(TVeltraDB& db, const std::vector<int32_t>& numbers, const std::string& pdnPath,
+std::string PdnExportPath(const std::string& chosen) {
+  std::filesystem::path path(chosen);
+  std::string ext = path.extension().string();
+  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (ext != ".pdn") path.replace_extension(".pdn");
+  return path.string();
+}
+
+bool ExportPdnGames(TVeltraDB& db, const std::vector<int32_t>& numbers, const std::string& chosenPath,
                     std::string& error, const TImportProgressFn& progress) {
+  const std::string pdnPath = PdnExportPath(chosenPath);
   const std::string temp = pdnPath + ".tmp";
   std::FILE* out = std::fopen(temp.c_str(), "wb");
   if (!out) {
-    error = "cannot write " + temp + ": " + std::strerror(errno);
+    error = "cannot write " + pdnPath + ": " + std::strerror(errno);
     return false;
   }
   bool ok = copyInto(pdnPath, out);
@@ -100,7 +111,7 @@ bool ExportPdnGames(TVeltraDB& db, const std::vector<int32_t>& numbers, const st
     text.clear();
     WritePdnGame(game, text);
     ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (!ok) error = "cannot write " + temp + ": " + std::strerror(errno);
+    if (!ok) error = "cannot write " + pdnPath + ": " + std::strerror(errno);
     ++done;
     if (progress && done % 100 == 0) progress({0, 0, done});
   }

@@ -45,9 +45,14 @@ TImportResult ImportPdnFile(const std::string& pdnPath, TVeltraDB& db, TypeOfGam
 TImportResult ImportPdnAsDatabase(const std::string& pdnPath, TypeOfGame variant, std::string& dbPath,
                                   const TImportProgressFn& progress = nullptr);
 
-// Writes the games with these numbers to the PDN file, after its present
-// content when it exists. False with `error` when a game cannot be read or
-// the file cannot be written; the old file is then untouched.
+// The file a PDN export writes for the chosen name: its extension replaced
+// by ".pdn" ("games" and "games.txt" give "games.pdn"); an extension that is
+// ".pdn" in any case is kept, so "Games.PDN" is appended to as it is.
+std::string PdnExportPath(const std::string& chosen);
+
+// Writes the games with these numbers to the PDN file PdnExportPath(pdnPath),
+// after its present content when it exists. False with `error` when a game
+// cannot be read or the file cannot be written; the old file is then untouched.
 bool ExportPdnGames(TVeltraDB& db, const std::vector<int32_t>& numbers, const std::string& pdnPath,
                     std::string& error, const TImportProgressFn& progress = nullptr);
 

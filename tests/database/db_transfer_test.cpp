@@ -130,6 +130,21 @@ TEST_F(TransferTest, ExportAppendsToAnExistingFile) {
   EXPECT_FALSE(fs::exists(out + ".tmp"));
 }
 
+// The chosen name's extension becomes ".pdn"; a ".pdn" of any case stays.
+TEST_F(TransferTest, ExportNamesTheFilePdn) {
+  const struct {
+    const char* chosen;
+    const char* written;
+  } cases[] = {{"games", "games.pdn"}, {"games.txt", "games.pdn"}, {"a.b/games.PDN", "a.b/games.PDN"},
+               {"club.2024.pdn", "club.2024.pdn"}, {"dir.d/games", "dir.d/games.pdn"}};
+  for (const auto& c : cases) EXPECT_EQ(PdnExportPath(c.chosen), c.written);
+  importInto(db, "club", VELTRA_FIXTURES "/db/three_games.pdn", kRussian);
+  std::string error;
+  ASSERT_TRUE(ExportPdnGames(db, {1}, dir.path("out.txt"), error)) << error;
+  EXPECT_FALSE(fs::exists(dir.path("out.txt")));
+  EXPECT_NE(readBytes(dir.path("out.pdn")).find("[Event "), std::string::npos);
+}
+
 TEST_F(TransferTest, FixtureRoundTrips) { roundTrip(VELTRA_FIXTURES "/db/three_games.pdn", kRussian); }
 
 // The public collections beside the project, when they are there.
