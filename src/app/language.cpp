@@ -6,6 +6,8 @@
 
 #include "app/files.h"
 #include "app/program_folder.h"
+#include "database/db_access.h"
+#include "game/game.h"
 
 namespace veltra {
 
@@ -46,6 +48,14 @@ const std::string& Lang(int n) {
 
 void ResetLanguage() {
   for (int n = 1; n <= kLangCount; ++n) LangTable[n].Text = LangTable[n].Default;
+  ApplyLibraryTexts();
+}
+
+void ApplyLibraryTexts() {
+  GameSettings.NoFreePlaceText = Lang(54);
+  DBSettings.DatabaseNotOpenedText = Lang(87);
+  DBSettings.CreateNewDatabaseText = Lang(306);
+  DBSettings.CannotOpenDatabaseText = Lang(307);
 }
 
 bool ApplyLanguageLine(std::string_view line) {
@@ -116,6 +126,7 @@ bool ReadLanguageFile(const std::string& path) {
   if (!f) return false;
   ReadLanguageStream(f);
   std::fclose(f);
+  ApplyLibraryTexts();
   return true;
 }
 

@@ -45,6 +45,10 @@ const std::string& Lang(int n);
 // Every current text back to its default.
 void ResetLanguage();
 
+// Hands the current texts the lower libraries show (54, 87, 306, 307) to
+// them; done by ResetLanguage and by every read of a language file.
+void ApplyLibraryTexts();
+
 // Applies one line of a language file; true when it changed an entry's text.
 bool ApplyLanguageLine(std::string_view line);
 // Applies a whole file's content; the number of lines that set a text.

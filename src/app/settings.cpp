@@ -2,6 +2,9 @@
 
 #include "app/codepage.h"
 #include "app/files.h"
+#include "app/language.h"
+#include "database/db_access.h"
+#include "game/game.h"
 #include "rules/movegen.h"
 #include "rules/notation.h"
 
@@ -260,6 +263,13 @@ void ApplyLibrarySettings(const TSettings& s) {
   static const std::string kTakeChars[2] = {":", "x"};
   NotationSettings.TakeChar = kTakeChars[s.TakeChar == 0 ? 0 : 1];
   PoolChessNotation = s.PoolChessNotation;
+  GameSettings.CurrentVariant = IsValidVariant(variant(s.TypeOfGame)) ? variant(s.TypeOfGame) : TypeOfGame{kRussian};
+  GameSettings.UseItalPDN = s.UseItalPDN;
+  GameSettings.ResType = s.ResType == 1 ? 1 : 0;
+  GameSettings.CodePage = s.CodePage;
+  DBSettings.LoadRusAsPool = s.LoadRusAsPool;
+  DBSettings.CodePage = s.CodePage;
+  ApplyLibraryTexts();
 }
 
 }  // namespace veltra

@@ -121,8 +121,9 @@ void WriteSettings(const TSettings& s, TIniFile& ini);
 void ReadFontSetting(const TIniFile& ini, std::string_view prefix, TFontSetting& font);
 void WriteFontSetting(TIniFile& ini, std::string_view prefix, const TFontSetting& font);
 
-// Hands the settings the lower libraries read to them (notation, capture
-// sign, Pool notation style).
+// Hands the settings the lower libraries read to them: notation, capture
+// sign, Pool notation style, current variant, Italian tags, result style,
+// code page, Russian games as Pool; and their language texts.
 void ApplyLibrarySettings(const TSettings& s);
 
 // 8-bit text of files and records as a person sees it (UTF-8), and back,

@@ -124,7 +124,7 @@ TBookBuildResult BuildBook(TVeltraDB& db, const std::string& bookPath, int maxMo
     }
   } reopenOnFailure{before, result};
   if (!db.DBOpened) {
-    result.error = kTextDatabaseNotOpened;
+    result.error = DBSettings.DatabaseNotOpenedText;
     return result;
   }
   std::vector<int32_t> games = selection;

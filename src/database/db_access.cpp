@@ -162,10 +162,10 @@ bool CreateDatabase(std::string_view path, TVeltraDB& db) {
 bool OpenOrCreateDatabase(std::string_view path, TVeltraDB& db, const TAskOkCancel& ask) {
   if (OpenDatabase(path, db, true)) return true;
   if (DatabaseExists(path)) {
-    showMessage(kTextCannotOpenDatabase);
+    showMessage(DBSettings.CannotOpenDatabaseText);
     return false;
   }
-  if (!ask || !ask(kTextCreateNewDatabase)) return false;
+  if (!ask || !ask(DBSettings.CreateNewDatabaseText)) return false;
   return CreateDatabase(path, db);
 }
 

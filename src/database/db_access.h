@@ -47,6 +47,10 @@ struct TDBSettings {
   bool SyncNames = true;           // flush a rewritten names file before it replaces the old
   // Shows a fixed message to the user; unset means the message is dropped.
   std::function<void(const std::string&)> ShowMessage;
+  // Language texts 87, 306 and 307, set with the language.
+  std::string DatabaseNotOpenedText = "Database not opened.";
+  std::string CreateNewDatabaseText = "Create new database?";
+  std::string CannotOpenDatabaseText = "Cannot open the database.";
 };
 extern TDBSettings DBSettings;
 
@@ -55,9 +59,6 @@ inline constexpr const char* kTextWrongDatabaseType = "Wrong database type";
 inline constexpr const char* kTextErrorConverting = "Error converting Database!";
 inline constexpr const char* kTextUnsupportedGameType = "Unsupported GameType.\rPlease, download new version!";
 inline constexpr const char* kTextNameError = "ERROR!!!";
-inline constexpr const char* kTextDatabaseNotOpened = "Database not opened.";  // language text 87
-inline constexpr const char* kTextCreateNewDatabase = "Create new database?";  // language text 306
-inline constexpr const char* kTextCannotOpenDatabase = "Cannot open the database.";  // language text 307
 
 // One file of a database, read and written at explicit offsets.
 class TDBFile {

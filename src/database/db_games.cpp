@@ -172,7 +172,7 @@ bool namesOutOfRange(const TVeltraDB& db, const TGameHeader& h) {
 }
 
 bool checkWritable(TVeltraDB& db) {
-  if (!db.DBOpened) return fail(db, kTextDatabaseNotOpened);
+  if (!db.DBOpened) return fail(db, DBSettings.DatabaseNotOpenedText);
   if (db.DBType != kDBFormatCurrent) return fail(db, "a legacy database is not written");
   if (db.ReadOnly) return fail(db, "the database is read only: " + db.DBNameIdx);
   if (db.TooManyNames) return fail(db, "the names file holds too many entries: " + db.DBNameNames);
@@ -191,7 +191,7 @@ bool ReadGame(TVeltraDB& db, int32_t n, bool keep, TGame& game) {
   // 2. Where the game comes from.
   game.DBGameNo = n;
   game.DBName = db.DBNameMain;
-  if (!db.DBOpened) return fail(db, kTextDatabaseNotOpened);
+  if (!db.DBOpened) return fail(db, DBSettings.DatabaseNotOpenedText);
   // 3. The header record.
   if (!readRecord(db, n, game.Header)) {
     ClearGame(game);
@@ -267,7 +267,7 @@ bool WriteGame(TGame& game, int32_t n, TVeltraDB& db, bool saveNames) {
 }
 
 bool ReadHeader(int32_t n, TQuickGameHeader& qh, TVeltraDB& db) {
-  if (!db.DBOpened) return fail(db, kTextDatabaseNotOpened);
+  if (!db.DBOpened) return fail(db, DBSettings.DatabaseNotOpenedText);
   if (!readRecord(db, n, qh.Header)) return fail(db, "no game " + std::to_string(n) + " in " + db.DBNameIdx);
   const TGameHeader& h = qh.Header;
   if (namesOutOfRange(db, h)) SyncDBNames(db);

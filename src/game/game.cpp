@@ -161,7 +161,7 @@ int32_t AddMove(TGame& g, TMove m, int32_t p, const TNewMoveQuestion& ask) {
   }
   if (slot == 0) {
     if (static_cast<int>(g.Moves.size()) >= kMaxGameMoves) {
-      showMessage(kTextNoFreePlace);
+      showMessage(GameSettings.NoFreePlaceText);
       return 0;
     }
     slot = g.Header.LastMove + 1;

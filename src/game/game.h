@@ -28,11 +28,10 @@ struct TGameSettings {
   std::string CodePage = "CP1251";       // 8-bit code page of game texts
   // Shows a fixed message to the user; unset means the message is dropped.
   std::function<void(const std::string&)> ShowMessage;
+  // The message of a full move tree: language text 54, set with the language.
+  std::string NoFreePlaceText = "Error: no free place";
 };
 extern TGameSettings GameSettings;
-
-// Language text 54.
-inline constexpr const char* kTextNoFreePlace = "Error: no free place";
 
 // The move tree never grows beyond this many entries.
 constexpr int kMaxGameMoves = 64000;

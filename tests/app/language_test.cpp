@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/program_folder.h"
+#include "database/db_access.h"
 #include "temp_folder.h"
 
 namespace veltra {
@@ -179,6 +180,37 @@ namespace veltra {
 namespace {
 
 // The shipped files are complete and in the writer's own form.
+// The texts the game and database libraries show follow the language.
+TEST_F(LanguageTest, LibraryMessagesAreTranslated) {
+  dir_.write("Languages/Test.txt",
+             "[54] \"no room\" ;\n[87] \"no database\" ;\n[306] \"create it?\" ;\n[307] \"cannot open\" ;\n");
+  ASSERT_TRUE(ReadLanguage("Test"));
+  std::vector<std::string> shown;
+  DBSettings.ShowMessage = [&](const std::string& text) { shown.push_back(text); };
+  std::string asked;
+  TVeltraDB db;
+  EXPECT_FALSE(OpenOrCreateDatabase(dir_.dir() + "new.vmd", db, [&](const std::string& q) {
+    asked = q;
+    return false;
+  }));
+  EXPECT_EQ(asked, "create it?");
+  dir_.write("bad.vmd", "x");
+  dir_.write("bad.vmn", "x");
+  dir_.write("bad.vmm", "x");
+  EXPECT_FALSE(OpenOrCreateDatabase(dir_.dir() + "bad.vmd", db, nullptr));
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "cannot open");
+  TGame g;
+  ClearGame(g, kRussian);
+  EXPECT_FALSE(WriteGame(g, 0, db, false));
+  EXPECT_EQ(db.LastError, "no database");
+  EXPECT_EQ(GameSettings.NoFreePlaceText, "no room");
+  DBSettings.ShowMessage = nullptr;
+  ResetLanguage();
+  EXPECT_EQ(GameSettings.NoFreePlaceText, "Error: no free place");
+  EXPECT_EQ(DBSettings.CannotOpenDatabaseText, "Cannot open the database.");
+}
+
 TEST(ShippedLanguages, CompleteAndRewrittenUnchanged) {
   const std::string shipped = VELTRA_DATA_DIR "Languages/";
   const std::vector<std::string> names = {"English", "Russian"};

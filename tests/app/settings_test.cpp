@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "database/db_transfer.h"
+#include "game/pdn_file.h"
+#include "game/pdn_reader.h"
+#include "game/pdn_writer.h"
 #include "rules/movegen.h"
 #include "rules/notation.h"
 #include "temp_folder.h"
@@ -147,6 +151,67 @@ TEST(Settings, LowerLibrariesTakeTheirSettings) {
   ApplyLibrarySettings(TSettings());
   EXPECT_EQ(NotationSettings.TakeChar, "x");
   EXPECT_FALSE(PoolChessNotation);
+}
+
+// Each setting a lower library reads, changed in the settings file, changes
+// what that library does: PDN tags and results, the variant of a game
+// without a GameType, the code page of imported names, Russian games read
+// as Pool.
+TEST(Settings, SettingsFileReachesTheLibraries) {
+  TempFolder dir;
+  // "Иванов" in UTF-8 and a Russian game.
+  dir.write("g.pdn", "[White \"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\"]\n"
+                     "[GameType \"25\"]\n[Result \"1/2-1/2\"]\n\n1. c3-d4 f6-g5 1/2-1/2\n");
+  struct Seen {
+    std::string pdn;  // the game written as PDN
+    TypeOfGame newGame, pdnWithoutType;
+    std::string pdnName, dbName;  // the name as the PDN reader and the database import keep it
+    TypeOfGame dbVariant;
+  };
+  auto seen = [&](const std::string& settingsText) {
+    ApplyLibrarySettings(readFrom(settingsText, dir.dir()));
+    Seen out;
+    TGame g;
+    ClearGame(g);
+    out.newGame = g.Header.TypeOfGame;
+    ReadPdnGame({}, "1. c3-d4 *", g);
+    out.pdnWithoutType = g.Header.TypeOfGame;
+    TPdnFileReader reader;
+    TPdnGameText text;
+    EXPECT_TRUE(reader.Open(dir.dir() + "g.pdn", nullptr) && reader.NextGame(text));
+    ReadPdnGame(text.tagLines, text.moveText, g);
+    out.pdnName = g.WhiteName;
+    WritePdnGame(g, out.pdn);
+    std::string dbPath;
+    EXPECT_TRUE(ImportPdnAsDatabase(dir.dir() + "g.pdn", kRussian, dbPath).ok);
+    TVeltraDB db;
+    EXPECT_TRUE(OpenDatabase(dbPath, db, false));
+    EXPECT_TRUE(ReadGame(db, 1, false, g));
+    CloseDatabase(db);
+    out.dbName = g.WhiteName;
+    out.dbVariant = g.Header.TypeOfGame;
+    return out;
+  };
+  const std::string cp1251 = "\xC8\xE2\xE0\xED\xEE\xE2", koi8 = "\xE9\xD7\xC1\xCE\xCF\xD7";
+  const Seen before = seen("");
+  EXPECT_NE(before.pdn.find("[White \""), std::string::npos);
+  EXPECT_NE(before.pdn.find("[Result \"1-1\"]"), std::string::npos);
+  EXPECT_EQ(before.newGame, kRussian);
+  EXPECT_EQ(before.pdnWithoutType, kRussian);
+  EXPECT_EQ(before.pdnName, cp1251);
+  EXPECT_EQ(before.dbName, cp1251);
+  EXPECT_EQ(before.dbVariant, kRussian);
+
+  EXPECT_NE(seen("[Main]\nResType=0\n").pdn.find("[Result \"1/2-1/2\"]"), std::string::npos);
+  EXPECT_NE(seen("[Main]\nUseItalPDN=1\n").pdn.find("[Bianco \""), std::string::npos);
+  const Seen international = seen("[Main]\nTypeOfGame=6\n");
+  EXPECT_EQ(international.newGame, kInternational);
+  EXPECT_EQ(international.pdnWithoutType, kInternational);
+  const Seen koi = seen("[Main]\nCodePage=KOI8-R\n");
+  EXPECT_EQ(koi.pdnName, koi8);
+  EXPECT_EQ(koi.dbName, koi8);
+  EXPECT_EQ(seen("[Main]\nLoadRusAsPool=1\n").dbVariant, kPool);
+  ApplyLibrarySettings(TSettings());
 }
 
 }  // namespace

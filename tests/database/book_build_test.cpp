@@ -171,7 +171,7 @@ TEST_F(BookBuildTest, FailsCleanlyWithoutDatabaseAndKeepsTheOldBook) {
   TVeltraDB closed;
   const TBookBuildResult r = BuildBook(closed, book, 255, 0, false);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, kTextDatabaseNotOpened);
+  EXPECT_EQ(r.error, DBSettings.DatabaseNotOpenedText);
   EXPECT_EQ(std::filesystem::file_size(book), size);
   EXPECT_EQ(BookPath(), book);  // the open book stays open
 
