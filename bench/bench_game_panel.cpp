@@ -1,6 +1,7 @@
 // The game tree panel: laying out a 300-move game with 50 variations and 100
 // comments (with the fixed-width measure and with the panel font's metrics),
-// the whole rebuild as the panel does it, and painting the lines in view.
+// the longest game the tree holds, the whole rebuild as the panel does it,
+// and painting the lines in view.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
 
@@ -90,6 +91,28 @@ void BM_LayoutFontMetrics(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutFontMetrics)->Unit(benchmark::kMillisecond);
 
+
+// The longest game the tree holds, a comment at every move: cut at the item limit.
+void BM_LayoutLongestGame(benchmark::State& state) {
+  std::mt19937 rng(7);
+  TGame g;
+  ClearGame(g, kRussian);
+  int32_t node = 0;
+  for (int i = 1; i < kMaxGameMoves; ++i) {
+    node = AppendMove(g, someMove(rng), node, true);
+    g.CommentsAft[node] = "a short comment";
+  }
+  QFont font(QString::fromStdString(Settings.GameFont.Name));
+  font.setPointSize(Settings.GameFont.Size);
+  const TQtTextMeasure measure(font);
+  TGameTree tree;
+  for (auto _ : state) {
+    tree.DoBuildGameTree(g, options(), measure, kPanelWidth, kPanelHeight);
+    benchmark::DoNotOptimize(tree.GameTreeSize());
+  }
+  state.counters["items"] = tree.GameTreeSize();
+}
+BENCHMARK(BM_LayoutLongestGame)->Unit(benchmark::kMillisecond);
 
 // The panel's rebuild: a new measure for the font, the layout, the scroll bar.
 void BM_PanelDoBuildGameTree(benchmark::State& state) {
