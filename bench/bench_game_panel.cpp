@@ -61,36 +61,32 @@ TGame benchGame() {
   return g;
 }
 
-TGameTreeOptions options() { return GameTreeOptions(Settings); }
-
-void BM_LayoutFixedMeasure(benchmark::State& state) {
-  const TGame g = benchGame();
-  const TFixedTextMeasure measure(7, 18, 8);
+// Lays the game out again and again with the measure.
+void runLayout(benchmark::State& state, const TGame& g, const TTextMeasure& measure) {
+  const TGameTreeOptions options = GameTreeOptions(Settings);
   TGameTree tree;
   for (auto _ : state) {
-    tree.DoBuildGameTree(g, options(), measure, kPanelWidth, kPanelHeight);
+    tree.DoBuildGameTree(g, options, measure, kPanelWidth, kPanelHeight);
     benchmark::DoNotOptimize(tree.GameTreeSize());
   }
   state.counters["items"] = tree.GameTreeSize();
   state.counters["lines"] = tree.LastLine() + 1;
+}
+
+// The panel font of the settings (the font Qt finds for its name).
+TQtTextMeasure panelMeasure() {
+  QFont font(QString::fromStdString(Settings.GameFont.Name));
+  font.setPointSize(Settings.GameFont.Size);
+  return TQtTextMeasure(font);
+}
+
+void BM_LayoutFixedMeasure(benchmark::State& state) {
+  runLayout(state, benchGame(), TFixedTextMeasure(7, 18, 8));
 }
 BENCHMARK(BM_LayoutFixedMeasure)->Unit(benchmark::kMillisecond);
 
-void BM_LayoutFontMetrics(benchmark::State& state) {
-  const TGame g = benchGame();
-  QFont font(QString::fromStdString(Settings.GameFont.Name));
-  font.setPointSize(Settings.GameFont.Size);
-  const TQtTextMeasure measure(font);
-  TGameTree tree;
-  for (auto _ : state) {
-    tree.DoBuildGameTree(g, options(), measure, kPanelWidth, kPanelHeight);
-    benchmark::DoNotOptimize(tree.GameTreeSize());
-  }
-  state.counters["items"] = tree.GameTreeSize();
-  state.counters["lines"] = tree.LastLine() + 1;
-}
+void BM_LayoutFontMetrics(benchmark::State& state) { runLayout(state, benchGame(), panelMeasure()); }
 BENCHMARK(BM_LayoutFontMetrics)->Unit(benchmark::kMillisecond);
-
 
 // The longest game the tree holds, a comment at every move: cut at the item limit.
 void BM_LayoutLongestGame(benchmark::State& state) {
@@ -102,15 +98,7 @@ void BM_LayoutLongestGame(benchmark::State& state) {
     node = AppendMove(g, someMove(rng), node, true);
     g.CommentsAft[node] = "a short comment";
   }
-  QFont font(QString::fromStdString(Settings.GameFont.Name));
-  font.setPointSize(Settings.GameFont.Size);
-  const TQtTextMeasure measure(font);
-  TGameTree tree;
-  for (auto _ : state) {
-    tree.DoBuildGameTree(g, options(), measure, kPanelWidth, kPanelHeight);
-    benchmark::DoNotOptimize(tree.GameTreeSize());
-  }
-  state.counters["items"] = tree.GameTreeSize();
+  runLayout(state, g, panelMeasure());
 }
 BENCHMARK(BM_LayoutLongestGame)->Unit(benchmark::kMillisecond);
 
