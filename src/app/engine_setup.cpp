@@ -41,7 +41,13 @@ TEngineHooks MakeEngineHooks() {
   hooks.ReadEngine = [](TypeOfGame v, const std::string& path) {
     ApplyEngineSettings(Settings);
     std::string error;
-    if (ReadEngine(path, VariantEngines[v].EvalFunc, &error) == EngineReadStatus::Bad) WriteLog(error);
+    switch (ReadEngine(path, VariantEngines[v].EvalFunc, &error)) {
+      case EngineReadStatus::Bad: WriteLog(error); break;
+      // The variant keeps an empty parameter set, with which the engine
+      // refuses to search (EngineParamsProblem).
+      case EngineReadStatus::Missing: WriteLog("no engine parameter file " + path); break;
+      case EngineReadStatus::Read: break;
+    }
   };
   hooks.AllocateMainHash = [](int megabytes) { AllocateMainHash(megabytes); };
   hooks.LoadHashBase = [](TypeOfGame v) {

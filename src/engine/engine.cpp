@@ -1,12 +1,27 @@
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace veltra {
 
-void TEngine::Go(const TGame& game, const TEngineParams& params, uint8_t maxDepth, bool force, int64_t maxTime,
+std::string EngineParamsProblem(const TEngineParams& params) {
+  const TEvalFuncNew& ef = params.EvalFunc;
+  const bool empty = ef.Patt.empty() && std::all_of(ef.Param.begin(), ef.Param.end(), [](const auto& stage) {
+    return std::all_of(stage.begin(), stage.end(), [](int16_t v) { return v == 0; });
+  });
+  if (params.Engine == 1 && empty) {
+    return "no engine parameter file was read" +
+           (params.EngineName.empty() ? std::string() : " (" + params.EngineName + ")") +
+           ": the engine cannot search without one";
+  }
+  return std::string();
+}
+
+bool TEngine::Go(const TGame& game, const TEngineParams& params, uint8_t maxDepth, bool force, int64_t maxTime,
                  int64_t targetTime) {
   Stop();
+  if (!EngineParamsProblem(params).empty()) return false;
   game_ = game;
   params_ = params;
   best_ = TMove();
@@ -25,6 +40,7 @@ void TEngine::Go(const TGame& game, const TEngineParams& params, uint8_t maxDept
     SearchDriver(game_, best_, maxDepth, force, params_, maxTime, targetTime);
     running_ = false;
   });
+  return true;
 }
 
 void TEngine::Stop() {

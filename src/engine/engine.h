@@ -12,6 +12,12 @@
 
 namespace veltra {
 
+// Why the engine cannot search with these parameters, or "" when it can.
+// The bitboard engine needs a parameter set read from an engine file: a set
+// that was never read (its engine file is missing) has every parameter 0 and
+// scores every position 0.
+std::string EngineParamsProblem(const TEngineParams& params);
+
 class TEngine {
  public:
   TEngine() = default;
@@ -20,8 +26,9 @@ class TEngine {
   ~TEngine() { Stop(); }
 
   // Starts searching the game's current position. The game and the engine
-  // parameters are copied. Times in hundredths of a second.
-  void Go(const TGame& game, const TEngineParams& params, uint8_t maxDepth, bool force, int64_t maxTime,
+  // parameters are copied. Times in hundredths of a second. Starts nothing
+  // and returns false when EngineParamsProblem names a problem.
+  bool Go(const TGame& game, const TEngineParams& params, uint8_t maxDepth, bool force, int64_t maxTime,
           int64_t targetTime);
   // Asks the running search to stop and waits for it.
   void Stop();
