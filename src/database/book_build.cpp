@@ -85,8 +85,8 @@ int64_t BookGamePositions(const TGame& game, int maxMoves, int minPieces, std::v
 namespace {
 
 // Reads the games one by one, calling `use` with each readable game.
-void forEachGame(TVeltraDB& db, const std::vector<int32_t>& games, const char* stage, const TBookProgress& progress,
-                 TBookBuildResult& result, const std::function<void(const TGame&)>& use) {
+void forEachGame(TVeltraDB& db, const std::vector<int32_t>& games, TypeOfGame variant, const char* stage,
+                 const TBookProgress& progress, TBookBuildResult& result, const std::function<void(const TGame&)>& use) {
   TGame game;
   const int64_t total = static_cast<int64_t>(games.size());
   for (int64_t i = 0; i < total; ++i) {
@@ -101,6 +101,10 @@ void forEachGame(TVeltraDB& db, const std::vector<int32_t>& games, const char* s
       ++result.deleted;
       continue;
     }
+    if (variant != 0 && game.Header.TypeOfGame != variant) {
+      ++result.otherVariant;
+      continue;
+    }
     use(game);
   }
   if (progress) progress(stage, total, total);
@@ -109,7 +113,7 @@ void forEachGame(TVeltraDB& db, const std::vector<int32_t>& games, const char* s
 }  // namespace
 
 TBookBuildResult BuildBook(TVeltraDB& db, const std::string& bookPath, int maxMoves, int minPieces, bool clear,
-                           const std::vector<int32_t>& selection, const TBookProgress& progress) {
+                           const std::vector<int32_t>& selection, const TBookProgress& progress, TypeOfGame variant) {
   TBookBuildResult result;
   // 1. Close the book; the games; the existing book file.
   const std::string before = BookPath();
@@ -146,11 +150,12 @@ TBookBuildResult BuildBook(TVeltraDB& db, const std::string& bookPath, int maxMo
   }
   result.oldRecords = static_cast<int64_t>(records.size());
   // 2. Counting the positions.
-  forEachGame(db, games, kTextBookCounting, progress, result, [&](const TGame& g) {
+  forEachGame(db, games, variant, kTextBookCounting, progress, result, [&](const TGame& g) {
     result.positions += BookGamePositions(g, maxMoves, minPieces, nullptr);
   });
   result.unreadable = 0;
   result.deleted = 0;
+  result.otherVariant = 0;
   // 3. Room for the old records and every position; with `clear` the old
   // counters start from 0.
   records.reserve(records.size() + static_cast<size_t>(result.positions) + 1);
@@ -158,7 +163,7 @@ TBookBuildResult BuildBook(TVeltraDB& db, const std::string& bookPath, int maxMo
     for (TOpen& r : records) r.wh = r.dr = r.bl = 0;
   }
   // 4. Reading the positions.
-  forEachGame(db, games, kTextBookReading, progress, result, [&](const TGame& g) {
+  forEachGame(db, games, variant, kTextBookReading, progress, result, [&](const TGame& g) {
     BookGamePositions(g, maxMoves, minPieces, &records);
     ++result.games;
   });

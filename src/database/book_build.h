@@ -39,6 +39,7 @@ struct TBookBuildResult {
   int64_t games = 0;          // games read
   int64_t unreadable = 0;     // games that could not be read (skipped)
   int64_t deleted = 0;        // games marked as deleted (skipped)
+  int64_t otherVariant = 0;   // games of another variant than the book's (skipped)
   int64_t positions = 0;      // positions counted in the games
   int64_t oldRecords = 0;     // records of the book before the build
   int64_t records = 0;        // records written
@@ -50,9 +51,12 @@ struct TBookBuildResult {
 // more than 2 x maxMoves plies or with fewer than minPieces pieces are not
 // taken. With `clear` the counters of the existing records are set to 0.
 // The open book is closed first and opened again at the end (BookIni): the
-// book that was open before, or the built one when none was open.
+// book that was open before, or the built one when none was open. A book
+// serves one variant: with `variant` set, games of other variants are left
+// out (a database may hold several); 0 takes the games of every variant.
 TBookBuildResult BuildBook(TVeltraDB& db, const std::string& bookPath, int maxMoves, int minPieces, bool clear,
-                           const std::vector<int32_t>& selection = {}, const TBookProgress& progress = nullptr);
+                           const std::vector<int32_t>& selection = {}, const TBookProgress& progress = nullptr,
+                           TypeOfGame variant = 0);
 
 // The records one game gives (the game walk), appended to `out`; with
 // `out` null only counted. Returns the number of positions.

@@ -106,6 +106,25 @@ TEST_F(BookBuildTest, StatisticsFromMainLinesAndPositionsFromVariations) {
   EXPECT_EQ(stat(lookup({"c3-d4", "f6-e5", "d4:f6"}), "g7:e5"), "+1-0=0");
 }
 
+TEST_F(BookBuildTest, ABookTakesTheGamesOfItsVariantOnly) {
+  // Brazilian and Pool games share the 8x8 board and notation with Russian.
+  for (const TypeOfGame t : {kBrazilian, kPool}) {
+    TGame g = pdnGame("1. c3-d4 f6-g5 1-0", t, {"[Result \"1-0\"]"});
+    ASSERT_EQ(g.Header.TypeOfGame, t);
+    ASSERT_TRUE(WriteGame(g, 0, db_, false));
+  }
+  const std::string book = dir_.path("Russian.cbk");
+  const TBookBuildResult r = BuildBook(db_, book, 255, 0, false, {}, nullptr, kRussian);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.games, 4);
+  EXPECT_EQ(r.otherVariant, 2);
+  EXPECT_EQ(stat(lookup({}), "c3-d4"), "+1-1=0");
+
+  ASSERT_TRUE(BuildBook(db_, dir_.path("Pool.cbk"), 255, 0, false, {}, nullptr, kPool).ok);
+  BookIni(dir_.path("Pool.cbk"));
+  EXPECT_EQ(stat(lookup({}), "c3-d4"), "+1-0=0");
+}
+
 TEST_F(BookBuildTest, MovesAndPiecesLimitThePositions) {
   const std::string book = dir_.path("b.cbk");
   TBookBuildResult r = BuildBook(db_, book, 1, 0, false);
