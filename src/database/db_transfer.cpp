@@ -88,7 +88,7 @@ std::string PdnExportPath(const std::string& chosen) {
 }
 
 bool ExportPdnGames(TVeltraDB& db, const std::vector<int32_t>& numbers, const std::string& chosenPath,
-                    std::string& error, const TImportProgressFn& progress) {
+                    std::string& error, const TImportProgressFn& progress, const TPdnTextConvert& convert) {
   const std::string pdnPath = PdnExportPath(chosenPath);
   const std::string temp = pdnPath + ".tmp";
   std::FILE* out = std::fopen(temp.c_str(), "wb");
@@ -110,6 +110,7 @@ bool ExportPdnGames(TVeltraDB& db, const std::vector<int32_t>& numbers, const st
     }
     text.clear();
     WritePdnGame(game, text);
+    if (convert) text = convert(text);
     ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     if (!ok) error = "cannot write " + pdnPath + ": " + std::strerror(errno);
     ++done;

@@ -53,7 +53,11 @@ std::string PdnExportPath(const std::string& chosen);
 // Writes the games with these numbers to the PDN file PdnExportPath(pdnPath),
 // after its present content when it exists. False with `error` when a game
 // cannot be read or the file cannot be written; the old file is then untouched.
+// `convert`, when given, turns the PDN text of each game (8-bit text as
+// stored) into the encoding the file is written in.
+using TPdnTextConvert = std::function<std::string(const std::string&)>;
 bool ExportPdnGames(TVeltraDB& db, const std::vector<int32_t>& numbers, const std::string& pdnPath,
-                    std::string& error, const TImportProgressFn& progress = nullptr);
+                    std::string& error, const TImportProgressFn& progress = nullptr,
+                    const TPdnTextConvert& convert = nullptr);
 
 }  // namespace veltra
