@@ -1,5 +1,12 @@
-// Shared pieces of veltra-cli: the command registry, argument reading and the
-// usage error that ends a command with exit code 2.
+// Shared pieces of veltra-cli: the command registry, argument reading, the
+// program folder and its settings, checks of the files a command is given,
+// and the usage error that ends a command with exit code 2.
+//
+// Exit codes: 0 success; 1 the work itself failed (a write that failed
+// midway, a database found damaged while reading it); 2 the command was not
+// given what it needs (unknown options, bad numbers, a missing or unreadable
+// file, a folder given as a file, an unwritable target, a file that is not
+// what the command reads). Every error is one line on stderr.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +15,22 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/board.h"
 #include "rules/variants.h"
+
+namespace veltra {
+struct TSettings;
+}
 
 namespace veltra::cli {
 
 // Bad arguments: printed as one line on stderr, exit code 2.
 struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The work failed: printed as one line on stderr, exit code 1.
+struct WorkError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -38,27 +55,79 @@ class Args {
 // Reads a whole number within [lo, hi]; UsageError naming `what` otherwise.
 long parseInt(const std::string& text, long lo, long hi, const std::string& what);
 
+// A time in seconds such as "2" or "0.5", within [lo, hi]; returned in
+// hundredths of a second (at least 1).
+int64_t parseSeconds(const std::string& text, double lo, double hi, const std::string& what);
+
 // A variant given by name (any case) or number 1..12; UsageError otherwise.
 TypeOfGame parseVariant(const std::string& text);
 
-// The program folder of the tools: VELTRA_HOME, else the executable's folder;
-// ends in "/".
-std::string programFolder();
+// "russian", "english": the variant's name as the commands take it.
+std::string variantArg(TypeOfGame t);
 
-// Game numbers of a range text such as "1-5,9,12-" within 1..count.
+// The folder given by --home (taken out of the arguments before the command
+// runs); empty when none was given.
+void setHomeOption(const std::string& dir);
+
+// The program folder, ending in "/": --home DIR, else VELTRA_HOME, else the
+// executable's folder when it is writable, else ~/.local/share/veltra. A new
+// folder is created and given the data shipped with the program.
+const std::string& programFolder();
+
+// The settings file of the program folder, read once; the settings the
+// libraries read (code page, result style, notation) are applied.
+const TSettings& programSettings();
+
+// 8-bit text of game records and databases, in the code page of the
+// settings, as UTF-8 for the terminal.
+std::string displayText(std::string_view text8);
+
+// The encoding of --encoding (utf-8, cp1251, ... as iconv knows them); the
+// code page of the settings when empty. UsageError for an unknown one.
+std::string parseEncoding(const std::string& text);
+
+// 8-bit text in the code page of the settings, in `encoding`.
+std::string exportText(const std::string& text8, const std::string& encoding);
+
+// Game numbers of a range text such as "1-5,9,12-" within 1..count;
+// UsageError when the text is malformed or names no game.
 std::vector<int32_t> parseGameRange(const std::string& text, int32_t count);
+
+// A file the command reads: UsageError naming `what` when it does not
+// exist, is a folder or cannot be read.
+void requireInputFile(const std::string& path, const std::string& what);
+
+// A file the command writes: UsageError when it is a folder, when its
+// folder does not exist or cannot be written to, or when it exists and
+// cannot be written.
+void requireOutputFile(const std::string& path, const std::string& what);
+
+// A folder the command reads or writes in: UsageError when it does not
+// exist or is a file.
+void requireFolder(const std::string& path, const std::string& what);
+
+// True when the first bytes of the file hold a NUL byte: binary data, not
+// text. Reads at most 64 KB.
+bool looksBinary(const std::string& path);
+
+// The board for the terminal: one line per row from the far side, "." an
+// empty dark square, w/b men and W/B kings (colours as the variant names
+// them), rank numbers and file letters for the algebraic variants, the square
+// numbers of each row for the numeric ones, and the side to move.
+std::string boardDiagram(const TBrd& b, TDColor side, TypeOfGame t);
 
 using CommandFn = int (*)(Args& args);
 
 struct Command {
   const char* name;
-  const char* usage;
+  const char* usage;  // one line per form of the command
+  const char* help;   // what it does, its options, and an example
   CommandFn run;
 };
 
 // Commands register themselves from their own source files.
 struct CommandRegistrar {
-  CommandRegistrar(const char* name, const char* usage, CommandFn run);
+  CommandRegistrar(const char* name, const char* usage, const char* help, CommandFn run);
 };
 
 std::vector<Command>& registry();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/settings.h"
 #include "cli/cli.h"
 #include "engine/edb/edb.h"
 #include "engine/engine.h"
@@ -21,12 +22,15 @@ namespace {
 TEngineParams engineParams(TypeOfGame t, const std::string& file, bool mailbox) {
   TEngineParams params;
   params.Engine = (mailbox || !IsBitboardVariant(t)) ? 0 : 1;
-  std::string name = std::string(VariantName(t)) + ".eng";
+  std::string name = programSettings().Engines[t].EngineName;
   const std::string path = file.empty() ? EnginePath(programFolder(), t, name) : file;
   std::string error;
   const EngineReadStatus status = ReadEngine(path, params.EvalFunc, &error);
   if (status == EngineReadStatus::Bad) throw UsageError(error);
-  if (status == EngineReadStatus::Missing && !file.empty()) throw UsageError("no engine file " + file);
+  // The bitboard engine cannot search without its parameters.
+  if (status == EngineReadStatus::Missing && (params.Engine == 1 || !file.empty())) {
+    throw UsageError("no engine parameter file " + path + (file.empty() ? " (give --engine FILE or --mailbox)" : ""));
+  }
   return params;
 }
 
@@ -92,7 +96,9 @@ int runAnalyse(Args& args) {
   const int64_t limit = hasTime ? seconds * 100 : 100000000;
   TEngine engine;
   std::signal(SIGINT, onInterrupt);
-  engine.Go(game, params, static_cast<uint8_t>(depth), true, limit, hasTime ? 2 * limit : 100000000);
+  if (!engine.Go(game, params, static_cast<uint8_t>(depth), true, limit, hasTime ? 2 * limit : 100000000)) {
+    throw UsageError(EngineParamsProblem(params));
+  }
   while (engine.Running()) {
     TEngine::PollInfo(printInfo);
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -168,13 +174,31 @@ int runBench(Args& args) {
   return 0;
 }
 
-const CommandRegistrar benchCommand("bench", "bench [--depth N] [--hash MB]   fixed searches; prints the node signature",
-                                    runBench);
+const CommandRegistrar benchCommand(
+    "bench", "bench [--depth N] [--hash MB]",
+    "Fixed searches of a set of positions of several variants, with repeatable hash\n"
+    "keys; prints nodes, evaluations and time per position, and the node signature\n"
+    "\"bench: N\" that stays the same while the search does not change.\n"
+    "\n"
+    "example:\n"
+    "  veltra-cli bench --depth 9\n",
+    runBench);
 
 const CommandRegistrar analyseCommand(
     "analyse",
-    "analyse VARIANT [--fen TEXT] (--depth N | --time SECONDS) [--engine FILE] [--threads N] [--all] [--mailbox] "
-    "[--hash MB] [--ed DIR]   search a position",
+    "analyse VARIANT [--fen TEXT] (--depth N | --time SECONDS) [--engine FILE] [--threads N] [--all] [--mailbox]\n"
+    "        [--hash MB] [--ed DIR]",
+    "Searches a position (the start position without --fen) and prints each finished\n"
+    "depth as the window shows it: depth, speed, time, value and the principal\n"
+    "variation; then \"bestmove\". Values are in units of one man (1.00); x5 is a win in\n"
+    "5 moves, -x5 a loss in 5 (see the README). The engine file is the variant's file of\n"
+    "the program folder (EvalFunc/VARIANT/) unless --engine FILE is given; --mailbox\n"
+    "searches with the smaller engine. --all searches every root move fully. Ctrl+C\n"
+    "stops the search and prints the best move so far.\n"
+    "\n"
+    "examples:\n"
+    "  veltra-cli analyse russian --depth 12\n"
+    "  veltra-cli analyse international --fen \"W:W31,32,33:B18,19.\" --time 5\n",
     runAnalyse);
 
 }  // namespace

@@ -16,14 +16,12 @@ std::string folderArg(const std::string& dir) { return dir.empty() || dir.back()
 int langWrite(Args& args, const std::vector<std::string>& pos) {
   (void)args;
   if (pos.size() < 2 || pos.size() > 3) throw UsageError("lang write DIR [NAME]");
+  requireFolder(pos[1], "program folder");
   ProgramFolder = folderArg(pos[1]);
   const std::string name = pos.size() == 3 ? pos[2] : "English";
   ResetLanguage();
   if (name != "English" && !ReadLanguage(name)) throw UsageError("no language file \"" + name + "\"");
-  if (!WriteLanguageFile(name)) {
-    std::fprintf(stderr, "veltra-cli lang: cannot write %sLanguages/%s.txt\n", ProgramFolder.c_str(), name.c_str());
-    return 1;
-  }
+  if (!WriteLanguageFile(name)) throw WorkError("cannot write " + ProgramFolder + "Languages/" + name + ".txt");
   std::printf("%sLanguages/%s.txt\n", ProgramFolder.c_str(), name.c_str());
   return 0;
 }
@@ -32,7 +30,8 @@ int langWrite(Args& args, const std::vector<std::string>& pos) {
 int langCheck(const std::string& path, const std::string& codePage) {
   ResetLanguage();
   for (int n = 1; n <= kLangCount; ++n) LangTable[n].Text.clear();
-  if (!ReadLanguageFile(path)) throw UsageError("cannot open " + path);
+  requireInputFile(path, "language file");
+  if (!ReadLanguageFile(path)) throw UsageError("cannot read " + path);
   int set = 0;
   std::string missing;
   for (int n = 1; n <= kLangCount; ++n) {
@@ -54,6 +53,7 @@ int runLang(Args& args) {
   if (action == "write") return langWrite(args, pos);
   if (action == "list" || action == "rewrite") {
     if (pos.size() != 2) throw UsageError("lang " + action + " DIR");
+    requireFolder(pos[1], "program folder");
     ProgramFolder = folderArg(pos[1]);
     if (action == "rewrite") {
       std::printf("rewritten: %d\n", RewriteLanguageFiles("English"));
@@ -69,6 +69,7 @@ int runLang(Args& args) {
 // The settings a program folder gives, in the file's own layout, as UTF-8.
 int runSettings(Args& args) {
   const auto pos = args.positionals(1, 1);
+  requireFolder(pos[0], "program folder");
   const std::string folder = folderArg(pos[0]);
   TIniFile ini;
   ini.LoadFromFile(folder + kSettingsFileName);
@@ -79,12 +80,28 @@ int runSettings(Args& args) {
   return 0;
 }
 
-const CommandRegistrar kLang("lang",
-                             "lang write DIR [NAME] | lang list DIR | lang rewrite DIR | lang check FILE "
-                             "[--codepage CP]",
-                             runLang);
-const CommandRegistrar kSettings("settings", "settings DIR   (the settings of a program folder, as read)",
-                                 runSettings);
+const CommandRegistrar kLang(
+    "lang",
+    "lang write DIR [NAME]\n"
+    "lang list DIR\n"
+    "lang rewrite DIR\n"
+    "lang check FILE [--codepage CP]",
+    "Language files of a program folder DIR (DIR/Languages/NAME.txt):\n"
+    "  write    writes the built-in English texts, or NAME completed with them;\n"
+    "  list     the languages there;  rewrite: every file completed and rewritten;\n"
+    "  check    how many texts a file sets and which it leaves to the defaults.\n"
+    "\n"
+    "example:\n"
+    "  veltra-cli lang check build/bin/Languages/Russian.txt\n",
+    runLang);
+const CommandRegistrar kSettings(
+    "settings", "settings DIR",
+    "The settings of the program folder DIR as the program reads them (every key, with\n"
+    "the defaults filled in), in the layout of the settings file, as UTF-8.\n"
+    "\n"
+    "example:\n"
+    "  veltra-cli settings ~/.local/share/veltra\n",
+    runSettings);
 
 }  // namespace
 }  // namespace veltra::cli

@@ -17,11 +17,6 @@
 namespace veltra::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "book build DB BOOK.cbk [--max-moves N] [--min-pieces N] [--clear] [--games RANGE] | "
-    "book show BOOK.cbk VARIANT [--fen TEXT] | book choose BOOK.cbk VARIANT [--fen TEXT] --level L [--seed S] [--move-number N] | "
-    "book edit BOOK.cbk VARIANT MOVE [--fen TEXT] [--eval +|-|<|>|=] [--mark !!|!|!?|?!|?|??|none]";
-
 struct BookOptions {
   int maxMoves = 255, minPieces = 0, level = 2, moveNumber = 0;
   long seed = -1;
@@ -29,14 +24,15 @@ struct BookOptions {
   std::string range, fen, eval, mark;
 };
 
-int runBuild(const std::string& dbPath, const std::string& bookPath, const BookOptions& o) {
+int runBuild(const std::string& dbPath, const std::string& bookPath, const std::string& variant,
+             const BookOptions& o) {
+  const TypeOfGame t = parseVariant(variant);
   TVeltraDB db;
+  if (!DatabaseExists(dbPath)) throw UsageError("no database " + dbPath);
+  requireOutputFile(bookPath, "book");
   if (!OpenDatabase(dbPath, db, true)) throw UsageError("cannot open database " + dbPath + ": " + db.LastError);
   std::vector<int32_t> games;
-  if (!o.range.empty()) {
-    games = parseGameRange(o.range, db.DBSize);
-    if (games.empty()) throw UsageError("--games " + o.range + " names no game of the database");
-  }
+  if (!o.range.empty()) games = parseGameRange(o.range, db.DBSize);
   std::string lastStage;
   const auto start = std::chrono::steady_clock::now();
   const TBookBuildResult r =
@@ -44,21 +40,22 @@ int runBuild(const std::string& dbPath, const std::string& bookPath, const BookO
                 [&](const std::string& stage, int64_t, int64_t) {
                   if (stage != lastStage) std::fprintf(stderr, "%s\n", stage.c_str());
                   lastStage = stage;
-                });
+                },
+                t);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   CloseDatabase(db);
-  if (!r.ok) {
-    std::fprintf(stderr, "book build failed: %s\n", r.error.c_str());
-    return 1;
-  }
+  if (!r.ok) throw WorkError("book build failed: " + r.error);
   if (!r.warning.empty()) std::fprintf(stderr, "%s\n", r.warning.c_str());
   struct rusage ru {};
   getrusage(RUSAGE_SELF, &ru);
-  std::printf("games %lld (unreadable %lld, deleted %lld), positions %lld, old records %lld, records %lld, %lld bytes\n",
-              static_cast<long long>(r.games), static_cast<long long>(r.unreadable), static_cast<long long>(r.deleted),
+  std::printf("games %lld of %s (unreadable %lld, deleted %lld, other variants %lld skipped), positions %lld, "
+              "old records %lld, records %lld, %lld bytes\n",
+              static_cast<long long>(r.games), variantArg(t).c_str(), static_cast<long long>(r.unreadable),
+              static_cast<long long>(r.deleted), static_cast<long long>(r.otherVariant),
               static_cast<long long>(r.positions), static_cast<long long>(r.oldRecords),
               static_cast<long long>(r.records), static_cast<long long>(r.records * kOpenBytes));
   std::printf("time %.2f s, peak memory %ld MB\n", seconds, ru.ru_maxrss / 1024);
+  if (r.games == 0) std::fprintf(stderr, "the database holds no %s games: the book got no new positions\n", variantArg(t).c_str());
   return 0;
 }
 
@@ -70,7 +67,10 @@ TBoard openBookAndPosition(const std::string& bookPath, const std::string& varia
   side = white;
   std::string error;
   if (!fen.empty() && !ReadFenStrict(t, fen, board.b, side, &error)) throw UsageError("unreadable FEN: " + error);
-  if (!BookIni(bookPath)) std::fprintf(stderr, "cannot open book %s\n", bookPath.c_str());
+  requireInputFile(bookPath, "book");
+  if (!BookIni(bookPath)) {
+    throw UsageError("cannot open book " + bookPath + (BookMessage.empty() ? "" : ": " + BookMessage));
+  }
   if (!BookMessage.empty()) std::fprintf(stderr, "%s\n", BookMessage.c_str());
   return board;
 }
@@ -126,7 +126,6 @@ int runEdit(const std::string& bookPath, const std::string& variant, const std::
   TypeOfGame t;
   TDColor side;
   TBoard board = openBookAndPosition(bookPath, variant, o.fen, t, side);
-  if (!BookOpen) return 1;
   TMoveList list;
   int count = 0;
   GenerateMoves(board, side, list, t, count);
@@ -141,7 +140,7 @@ int runEdit(const std::string& bookPath, const std::string& variant, const std::
                                                              {"=", kBookEvalEqual}};
     const auto* item = std::find_if(std::begin(kItems), std::end(kItems), [&](const auto& i) { return o.eval == i.first; });
     if (item == std::end(kItems)) throw UsageError("--eval takes + - < > =");
-    if (!SetBookEval(key, item->second, &error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    if (!SetBookEval(key, item->second, &error)) throw WorkError(error);
   }
   if (!o.mark.empty()) {
     uint8_t mark = 4;
@@ -150,7 +149,7 @@ int runEdit(const std::string& bookPath, const std::string& variant, const std::
       if (it == BookMarkSymbols.end() || it == BookMarkSymbols.begin() + 4) throw UsageError("unknown --mark " + o.mark);
       mark = static_cast<uint8_t>(it - BookMarkSymbols.begin());
     }
-    if (!SetBookSign(key, mark, &error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    if (!SetBookSign(key, mark, &error)) throw WorkError(error);
   }
   return runShow(bookPath, variant, o);
 }
@@ -169,14 +168,35 @@ int runBook(Args& args) {
   o.mark = args.option("mark");
   const auto pos = args.positionals(3, 4);
   if (pos[0] == "edit" && pos.size() == 4) return runEdit(pos[1], pos[2], pos[3], o);
-  if (pos.size() != 3) throw UsageError(std::string("usage: ") + kUsage);
-  if (pos[0] == "build") return runBuild(pos[1], pos[2], o);
-  if (pos[0] == "show") return runShow(pos[1], pos[2], o);
-  if (pos[0] == "choose") return runChoose(pos[1], pos[2], o);
-  throw UsageError(std::string("usage: ") + kUsage);
+  if (pos[0] == "build" && pos.size() == 4) return runBuild(pos[1], pos[2], pos[3], o);
+  if (pos[0] == "build") throw UsageError("book build DB BOOK.cbk VARIANT: a book serves one variant; name it");
+  if (pos[0] == "show" && pos.size() == 3) return runShow(pos[1], pos[2], o);
+  if (pos[0] == "choose" && pos.size() == 3) return runChoose(pos[1], pos[2], o);
+  throw UsageError("unknown book command or wrong number of arguments (see veltra-cli book --help)");
 }
 
-const CommandRegistrar kBook("book", kUsage, runBook);
+const CommandRegistrar kBook(
+    "book",
+    "book build DB BOOK.cbk VARIANT [--max-moves N] [--min-pieces N] [--clear] [--games RANGE]\n"
+    "book show BOOK.cbk VARIANT [--fen TEXT]\n"
+    "book choose BOOK.cbk VARIANT [--fen TEXT] --level L [--seed S] [--move-number N]\n"
+    "book edit BOOK.cbk VARIANT MOVE [--fen TEXT] [--eval +|-|<|>|=] [--mark !!|!|!?|?!|?|??|none]",
+    "Opening books (.cbk):\n"
+    "  build   builds or extends BOOK from the VARIANT games of a database (games of other\n"
+    "          variants are skipped and counted): every position of the main lines and\n"
+    "          variations up to --max-moves moves and down to --min-pieces pieces; the\n"
+    "          main line adds its result. --clear restarts the counters of an existing\n"
+    "          book; --games takes some games only (1-100,250-).\n"
+    "  show    the book moves of a position (the start without --fen): statistics\n"
+    "          +won -lost =drawn of the moving side, class, frequency, quality, value.\n"
+    "  choose  the move the engine would play from the book at level 0 Best, 1 Good,\n"
+    "          2 Normal; with --move-number the play-mode limits apply.\n"
+    "  edit    sets the evaluation or mark of the position a book move leads to.\n"
+    "\n"
+    "examples:\n"
+    "  veltra-cli book build club my.cbk russian --max-moves 15\n"
+    "  veltra-cli book show my.cbk russian --fen \"B:Wa1,c1,e1,g1,b2,d2,f2,h2,a3,c3,e3,d4:Bb6,d6,f6,h6,a7,c7,e7,g7,b8,d8,f8,h8.\"\n",
+    runBook);
 
 }  // namespace
 }  // namespace veltra::cli

@@ -1,14 +1,17 @@
 // Database commands: db create, import, export, list, show, info, convert.
-#include <iconv.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
 #include "cli/cli.h"
+#include "cli/pdn_input.h"
 #include "database/db_access.h"
+#include "database/db_format.h"
 #include "database/db_transfer.h"
 #include "game/game_header.h"
 #include "game/pdn_writer.h"
@@ -16,40 +19,31 @@
 namespace veltra::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "db create DB | db import DB FILE.pdn [--variant V] | db export DB FILE.pdn [--games RANGE] | "
-    "db list DB [--from N --count K] | db show DB N | db info DB | db convert DB";
+// Games read before an import to see whether the file reads as the variant.
+constexpr long kSurveyGames = 200;
 
-// 8-bit names as UTF-8 for the terminal.
-std::string toUtf8(const std::string& text) {
-  bool ascii = true;
-  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 128;
-  if (ascii) return text;
-  iconv_t cd = iconv_open("UTF-8", DBSettings.CodePage.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
-  std::string out(text.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(text.data());
-  char* op = out.data();
-  size_t il = text.size(), ol = out.size();
-  while (il > 0 && iconv(cd, &in, &il, &op, &ol) == static_cast<size_t>(-1)) {
-    if (ol == 0) break;
-    *op++ = '?';
-    --ol;
-    ++in;
-    --il;
+// The three files of a database named by any of them or by its base name.
+std::vector<std::string> databaseFiles(const std::string& path) {
+  const std::string base = DatabaseBaseName(path);
+  return {base + ".vmd", base + ".vmn", base + ".vmm"};
+}
+
+bool anyDatabaseFile(const std::string& path) {
+  std::error_code ec;
+  for (const std::string& f : databaseFiles(path)) {
+    if (std::filesystem::exists(f, ec)) return true;
   }
-  iconv_close(cd);
-  out.resize(out.size() - ol);
-  return out;
+  return false;
 }
 
 void openOrThrow(const std::string& path, TVeltraDB& db, bool convert) {
-  if (!OpenDatabase(path, db, convert)) throw UsageError("cannot open database " + path + ": " + db.LastError);
-}
-
-int fail(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  return 1;
+  if (!anyDatabaseFile(path)) throw UsageError("no database " + path);
+  for (const std::string& f : databaseFiles(path)) {
+    if (std::filesystem::is_directory(f)) throw UsageError(f + " is a folder, not a database file");
+  }
+  if (!OpenDatabase(path, db, convert)) {
+    throw UsageError("cannot open database " + path + (db.LastError.empty() ? "" : ": " + db.LastError));
+  }
 }
 
 std::string twoDigits(int v) {
@@ -79,25 +73,49 @@ std::string listLine(const TVeltraDB& db, int32_t n, const TGameHeader& h) {
   flags += (h.Flags & 8) ? "V" : (h.Flags & 4) ? "v" : "";
   flags += (h.Flags & 32) ? "C" : (h.Flags & 16) ? "c" : "";
   if (h.Flags & kHdrDeleted) flags += " deleted";
-  return std::to_string(n) + " | " + toUtf8(PlayerName(db, h.White.NameIndex) + " - " + PlayerName(db, h.Black.NameIndex)) +
-         " | " + toUtf8(tourn) + " | " + date + " | " + std::string(ResultText(h.Result, 0)) + " | " +
+  return std::to_string(n) + " | " +
+         displayText(PlayerName(db, h.White.NameIndex) + " - " + PlayerName(db, h.Black.NameIndex)) + " | " +
+         displayText(tourn) + " | " + date + " | " + std::string(ResultText(h.Result, 0)) + " | " +
          std::to_string(h.GameLength) + " | " + flags;
 }
 
-int runCreate(const std::string& path) {
+int runCreate(const std::string& path, bool overwrite) {
+  const std::string index = databaseFiles(path)[0];
+  if (anyDatabaseFile(path) && !overwrite) {
+    throw UsageError("database " + index + " exists; give --overwrite to replace it with an empty one");
+  }
+  for (const std::string& f : databaseFiles(path)) requireOutputFile(f, "database file");
   TVeltraDB db;
-  if (!CreateDatabase(path, db)) return fail(db.LastError);
-  if (!CloseDatabase(db)) return fail(db.LastError);
+  if (!CreateDatabase(path, db)) throw WorkError(db.LastError);
+  if (!CloseDatabase(db)) throw WorkError(db.LastError);
   std::printf("created %s\n", db.DBNameIdx.c_str());
   return 0;
 }
 
-int runImport(const std::string& path, const std::string& pdn, TypeOfGame variant) {
+// Refuses a file that is not PDN, or whose untyped games read as another
+// variant than the one the import would give them.
+PdnSurvey checkImportVariant(const std::string& pdn, TypeOfGame variant, bool variantGiven) {
+  const PdnSurvey s = surveyPdn(pdn, variant, kSurveyGames);
+  if (notPdn(s)) throw UsageError(pdn + " is not a PDN file: no tag line and no readable move");
+  if (variantGiven || !mostUntypedFail(s)) return s;
+  if (const auto guess = guessVariant(pdn, variant, kSurveyGames)) {
+    throw UsageError("the games of " + pdn + " without a GameType tag do not read as " + variantArg(variant) + "; " +
+                     guessText(*guess) + ": give --variant " + variantArg(guess->variant) + " to import them so");
+  }
+  return s;
+}
+
+int runImport(const std::string& path, const std::string& pdn, TypeOfGame variant, bool variantGiven) {
+  TPdnFileReader probe;
+  openPdnInput(probe, pdn);
+  const PdnSurvey survey = checkImportVariant(pdn, variant, variantGiven);
   TVeltraDB db;
-  if (DatabaseExists(path)) {
+  const bool fresh = !anyDatabaseFile(path);
+  if (fresh) {
+    for (const std::string& f : databaseFiles(path)) requireOutputFile(f, "database file");
+    if (!CreateDatabase(path, db)) throw WorkError(db.LastError);
+  } else {
     openOrThrow(path, db, true);
-  } else if (!CreateDatabase(path, db)) {
-    return fail(db.LastError);
   }
   const bool terminal = ::isatty(2);
   const auto start = std::chrono::steady_clock::now();
@@ -111,20 +129,31 @@ int runImport(const std::string& path, const std::string& pdn, TypeOfGame varian
   if (terminal) std::fprintf(stderr, "\n");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const bool closed = CloseDatabase(db);
-  std::printf("%lld games imported (%lld with unreadable moves, stored as deleted) in %.2f s\n",
-              static_cast<long long>(r.games), static_cast<long long>(r.unreadable), seconds);
-  if (!r.ok) return fail("import stopped: " + r.error);
-  if (!closed) return fail(db.LastError);
+  if (fresh && (!r.ok || !closed || r.games == 0)) {
+    // A new database that did not receive the file is not left behind.
+    std::error_code ec;
+    for (const std::string& f : databaseFiles(path)) std::filesystem::remove(f, ec);
+    if (r.ok && closed) throw UsageError(pdn + " holds no games; no database was made");
+  }
+  if (!r.ok) throw WorkError("import stopped after " + std::to_string(r.games) + " games: " + r.error);
+  if (!closed) throw WorkError(db.LastError);
+  std::printf("%lld games imported (%lld with unreadable moves, stored as deleted) in %.2f s%s\n",
+              static_cast<long long>(r.games), static_cast<long long>(r.unreadable), seconds,
+              survey.untyped > 0 ? ("; games without a GameType tag as " + variantArg(variant)).c_str() : "");
   return 0;
 }
 
-int runExport(const std::string& path, const std::string& pdn, const std::string& range) {
+int runExport(const std::string& path, const std::string& pdn, const std::string& range, const std::string& encoding) {
   TVeltraDB db;
   openOrThrow(path, db, false);
   const std::vector<int32_t> games = parseGameRange(range.empty() ? "1-" : range, db.DBSize);
+  requireOutputFile(PdnExportPath(pdn), "PDN file");
   std::string error;
-  if (!ExportPdnGames(db, games, pdn, error)) return fail(error);
-  std::printf("%zu games written to %s\n", games.size(), PdnExportPath(pdn).c_str());
+  if (!ExportPdnGames(db, games, pdn, error, nullptr,
+                      [&encoding](const std::string& text) { return exportText(text, encoding); })) {
+    throw WorkError(error);
+  }
+  std::printf("%zu games written to %s in %s\n", games.size(), PdnExportPath(pdn).c_str(), encoding.c_str());
   return 0;
 }
 
@@ -133,7 +162,7 @@ int runList(const std::string& path, long from, long count) {
   openOrThrow(path, db, false);
   TGameHeader h;
   for (long n = from; n < from + count && n <= db.DBSize; ++n) {
-    if (!ReadListHeader(static_cast<int32_t>(n), h, db)) return fail(db.DBNameIdx + ": cannot read game " + std::to_string(n));
+    if (!ReadListHeader(static_cast<int32_t>(n), h, db)) throw WorkError(db.DBNameIdx + ": cannot read game " + std::to_string(n));
     std::printf("%s\n", listLine(db, static_cast<int32_t>(n), h).c_str());
   }
   return 0;
@@ -145,9 +174,10 @@ int runShow(const std::string& path, const std::string& number) {
   const long n = parseInt(number, 1, INT32_MAX, "game number");
   if (n > db.DBSize) throw UsageError("no game " + number + " (the database holds " + std::to_string(db.DBSize) + ")");
   TGame game;
-  if (!ReadGame(db, static_cast<int32_t>(n), false, game)) return fail(db.LastError);
+  if (!ReadGame(db, static_cast<int32_t>(n), false, game)) throw WorkError(db.LastError);
   std::string text;
   WritePdnGame(game, text);
+  text = displayText(text);
   std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }
@@ -169,29 +199,62 @@ int runConvert(const std::string& path) {
   TVeltraDB db;
   openOrThrow(path, db, true);
   std::printf("%s: format %d, %d games\n", db.DBNameIdx.c_str(), db.DBType, db.DBSize);
-  return CloseDatabase(db) ? 0 : fail(db.LastError);
+  if (!CloseDatabase(db)) throw WorkError(db.LastError);
+  return 0;
 }
 
 int runDb(Args& args) {
   const std::string v = args.option("variant");
-  const TypeOfGame variant = v.empty() ? static_cast<TypeOfGame>(kRussian) : parseVariant(v);
+  const TypeOfGame variant = v.empty() ? static_cast<TypeOfGame>(programSettings().TypeOfGame) : parseVariant(v);
   const std::string range = args.option("games");
+  const std::string encoding = parseEncoding(args.option("encoding"));
   const long from = args.intOption("from", 1, 1, INT32_MAX);
   const long count = args.intOption("count", INT32_MAX, 0, INT32_MAX);
+  const bool overwrite = args.flag("overwrite");
   DBSettings.ShowMessage = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
   const auto pos = args.positionals(2, 3);
   const std::string& cmd = pos[0];
-  if (cmd == "create" && pos.size() == 2) return runCreate(pos[1]);
-  if (cmd == "import" && pos.size() == 3) return runImport(pos[1], pos[2], variant);
-  if (cmd == "export" && pos.size() == 3) return runExport(pos[1], pos[2], range);
+  if (cmd == "create" && pos.size() == 2) return runCreate(pos[1], overwrite);
+  if (cmd == "import" && pos.size() == 3) return runImport(pos[1], pos[2], variant, !v.empty());
+  if (cmd == "export" && pos.size() == 3) return runExport(pos[1], pos[2], range, encoding);
   if (cmd == "list" && pos.size() == 2) return runList(pos[1], from, count);
   if (cmd == "show" && pos.size() == 3) return runShow(pos[1], pos[2]);
   if (cmd == "info" && pos.size() == 2) return runInfo(pos[1]);
   if (cmd == "convert" && pos.size() == 2) return runConvert(pos[1]);
-  throw UsageError(std::string("usage: ") + kUsage);
+  throw UsageError("unknown db command or wrong number of arguments (see veltra-cli db --help)");
 }
 
-const CommandRegistrar kDb("db", kUsage, runDb);
+const CommandRegistrar kDb(
+    "db",
+    "db create DB [--overwrite]\n"
+    "db import DB FILE.pdn [--variant V]\n"
+    "db export DB FILE.pdn [--games RANGE] [--encoding E]\n"
+    "db list DB [--from N] [--count K]\n"
+    "db show DB N\n"
+    "db info DB\n"
+    "db convert DB",
+    "Game databases: DB names the three files DB.vmd, DB.vmn, DB.vmm (any of them, or the\n"
+    "name without extension).\n"
+    "  create    a new empty database; an existing one is replaced only with --overwrite.\n"
+    "  import    appends the games of a PDN file (a new database is created when none\n"
+    "            exists). Games without a GameType tag take --variant (default: the\n"
+    "            variant of the settings, Russian); when most of them do not read so, the\n"
+    "            import is refused and names the variant that reads them. Games whose\n"
+    "            moves cannot be read are stored with the deletion mark.\n"
+    "  export    appends games (all, or RANGE such as 1-5,9,12-) to a PDN file; the\n"
+    "            extension becomes .pdn. --encoding utf-8|cp1251|... (default: the code\n"
+    "            page of the settings, CP1251 unless changed).\n"
+    "  list      one line per game: number | players | event, site [round] | date |\n"
+    "            result | moves | flags.\n"
+    "  show      one game as PDN, names and comments as UTF-8.\n"
+    "  info      sizes and counts; convert: an older database to the current format.\n"
+    "\n"
+    "examples:\n"
+    "  veltra-cli db import club ussr1947.pdn\n"
+    "  veltra-cli db list club --from 1 --count 20\n"
+    "  veltra-cli db show club 12\n"
+    "  veltra-cli db export club best.pdn --games 1-10 --encoding utf-8\n",
+    runDb);
 
 }  // namespace
 }  // namespace veltra::cli

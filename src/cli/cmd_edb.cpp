@@ -1,4 +1,6 @@
 // Endgame database commands: edb generate, edb probe, edb check.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "app/settings.h"
 #include "cli/cli.h"
 #include "engine/edb/edbgen.h"
 #include "rules/position_text.h"
@@ -16,7 +19,7 @@ namespace {
 // Options of all edb commands, read before the positional arguments.
 struct EdbArgs {
   std::string ed, fen, part;
-  bool mtw = false, generate = false, compress = false, check = false, skipCount = false;
+  bool mtw = false, generate = false, compress = false, check = false, skipCount = false, verbose = false;
   long threads = 1, pieces = 0;
   std::vector<std::string> pos;  // subcommand, VARIANT, and B of --part W B
 };
@@ -25,8 +28,9 @@ struct EdbArgs {
 TypeOfGame prepare(const EdbArgs& a) {
   const TypeOfGame t = parseVariant(a.pos[1]);
   if (!IsBitboardVariant(t)) throw UsageError("no endgame databases for " + std::string(VariantName(t)));
+  if (!a.ed.empty() && a.pos[0] != "generate") requireFolder(a.ed, "endgame database folder");
   EdbSettings.ProgramFolder = programFolder();
-  EdbSettings.EDPath = a.ed;
+  EdbSettings.EDPath = a.ed.empty() ? programSettings().EDPath : a.ed;
   InitEdbKeys();
   BuildSliceTable(t);
   return t;
@@ -52,18 +56,31 @@ int runGenerate(const EdbArgs& a) {
   opt.root = EdbRootFolder();
   // The run's log: each line on stdout and in log<r>.txt of the current folder.
   std::mt19937 rng(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  std::ofstream logFile("log" + std::to_string(rng() % 100000) + ".txt", std::ios::app);
-  TEdbGenerator gen(opt, [&logFile](const std::string& line) {
-    printLine(line);
+  const std::string logName = "log" + std::to_string(rng() % 100000) + ".txt";
+  std::ofstream logFile(logName, std::ios::app);
+  // A progress line on a terminal: databases started and the one in work.
+  const bool terminal = ::isatty(2);
+  int started = 0;
+  TEdbGenerator gen(opt, [&](const std::string& line) {
+    if (a.verbose) printLine(line);
     if (logFile) logFile << line << std::endl;
+    if (line.rfind(" Start ", 0) == 0) {
+      ++started;
+      if (terminal) {
+        std::fprintf(stderr, "\r\033[Kdatabase %d: %s", started, line.substr(7, line.find(';') - 7).c_str());
+      }
+    }
   });
   const auto start = std::chrono::steady_clock::now();
   const bool ok = a.part.empty() ? gen.FullGeneration(static_cast<int>(a.pieces))
                                  : gen.PartialGeneration(static_cast<int>(parseInt(a.part, 0, 10, "--part W")),
                                                          static_cast<int>(parseInt(a.pos[2], 0, 10, "--part B")));
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("positions=%lld seconds=%.2f\n", static_cast<long long>(gen.stats().positions), secs);
-  return ok ? 0 : 1;
+  if (terminal && started > 0) std::fprintf(stderr, "\r\033[K");
+  std::printf("databases=%d positions=%lld seconds=%.2f\n", started, static_cast<long long>(gen.stats().positions),
+              secs);
+  if (!ok) throw WorkError("generation failed; the log " + logName + " says why");
+  return 0;
 }
 
 int runProbe(const EdbArgs& a) {
@@ -84,6 +101,7 @@ int runProbe(const EdbArgs& a) {
     printLine(s == 0 ? "draw" : s > 0 ? "win" : "loss");
   } else {
     printLine("unknown");
+    throw WorkError("no endgame database of " + EdbRootFolder() + " holds this position");
   }
   return 0;
 }
@@ -101,10 +119,6 @@ int runCheck(const EdbArgs& a) {
   return r.wrong == 0 ? 0 : 1;
 }
 
-constexpr const char* kUsage =
-    "edb generate VARIANT --pieces N | --part W B [--mtw] [--threads T] [--generate] [--compress] [--check] "
-    "[--ed DIR] | edb probe VARIANT --fen TEXT [--ed DIR] | edb check VARIANT --pieces N [--mtw] [--ed DIR]";
-
 int runEdb(Args& args) {
   EdbArgs a;
   a.ed = args.option("ed");
@@ -115,6 +129,7 @@ int runEdb(Args& args) {
   a.compress = args.flag("compress");
   a.check = args.flag("check");
   a.skipCount = args.flag("skip-count");
+  a.verbose = args.flag("verbose");
   a.threads = args.intOption("threads", 1, 1, 16);
   a.pieces = args.intOption("pieces", 0, 2, 10);
   a.pos = args.positionals(2, 3);
@@ -122,10 +137,30 @@ int runEdb(Args& args) {
   if (cmd == "generate") return runGenerate(a);
   if (cmd == "probe" && a.pos.size() == 2) return runProbe(a);
   if (cmd == "check" && a.pos.size() == 2) return runCheck(a);
-  throw UsageError(std::string("usage: ") + kUsage);
+  throw UsageError("unknown edb command or wrong number of arguments (see veltra-cli edb --help)");
 }
 
-const CommandRegistrar kEdb("edb", kUsage, runEdb);
+const CommandRegistrar kEdb(
+    "edb",
+    "edb generate VARIANT (--pieces N | --part W B) [--mtw] [--threads T] [--generate] [--compress] [--check]\n"
+    "             [--ed DIR] [--verbose]\n"
+    "edb probe VARIANT --fen TEXT [--ed DIR]\n"
+    "edb check VARIANT --pieces N [--mtw] [--ed DIR]",
+    "Endgame databases, in --ed DIR (default: the setting EDPath, else ED in the program\n"
+    "folder):\n"
+    "  generate  builds the win/draw/loss databases (--mtw: moves to win) of every\n"
+    "            material up to N pieces, or of W pieces against B. A progress line shows\n"
+    "            the database in work; the full log goes to logNNNNN.txt in the current\n"
+    "            folder (--verbose prints it too).\n"
+    "  probe     the value of a position: \"win\", \"loss\" or \"draw\", with --mtw\n"
+    "            databases \"win 7\" (won in 7 plies); \"unknown\" (exit code 1) when\n"
+    "            no database holds it.\n"
+    "  check     compares every stored value with the values of its successors.\n"
+    "\n"
+    "examples:\n"
+    "  veltra-cli edb generate russian --pieces 4 --ed ~/ed\n"
+    "  veltra-cli edb probe russian --fen \"W:WKa1:Bh8,f8.\" --ed ~/ed\n",
+    runEdb);
 
 }  // namespace
 }  // namespace veltra::cli

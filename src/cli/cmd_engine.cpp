@@ -57,9 +57,13 @@ int runSelfcheck(Args& args) {
 }
 
 const CommandRegistrar selfcheckCommand(
-    "selfcheck",
-    "selfcheck movegen [--variant V] [--games N] [--seed S] [--plies P]   compare the bitboard and mailbox move "
-    "generators on random games",
+    "selfcheck", "selfcheck movegen [--variant V] [--games N] [--seed S] [--plies P]",
+    "Plays random games and compares the engine's move generator with the rules' move\n"
+    "generator in every position (all variants the engine plays, or --variant). Exit\n"
+    "code 1 on any difference, with the first position that differs.\n"
+    "\n"
+    "example:\n"
+    "  veltra-cli selfcheck movegen --variant russian --games 200\n",
     runSelfcheck);
 
 }  // namespace

@@ -1,26 +1,16 @@
 // Evaluation command: the static score of a position and the terms it is
 // made of, with the variant's shipped engine file or a given one.
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <string>
 
 #include "cli/cli.h"
 #include "engine/engine_file.h"
+#include "engine/score_text.h"
 #include "rules/position_text.h"
 
 namespace veltra::cli {
 namespace {
-
-// The folder of this executable, ending in "/"; the shipped data lies beside it.
-std::string executableFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "./";
-  std::string path(buf, static_cast<size_t>(n));
-  return path.substr(0, path.find_last_of('/') + 1);
-}
 
 int runEval(Args& args) {
   const std::string fen = args.option("fen");
@@ -36,7 +26,7 @@ int runEval(Args& args) {
   if (!fen.empty() && !ReadFenStrict(t, fen, board.b, side, &error)) throw UsageError("unreadable FEN: " + error);
   if (engine.empty()) {
     std::string name;
-    engine = EnginePath(executableFolder(), t, name);
+    engine = EnginePath(programFolder(), t, name);
   }
   TEvalFuncNew ef;
   switch (ReadEngine(engine, ef, &error)) {
@@ -50,7 +40,8 @@ int runEval(Args& args) {
   const uint8_t stage = StageOf(pos, ef);
   TEvalTerms terms;
   const int score = EvaluatePositionTerms(pos, 0, stage, ef, t, terms);
-  std::printf("score: %d\n", score);
+  // The same unit as analyse: one man is 1.00.
+  std::printf("score: %s (%d)\n", ScoreText(static_cast<int16_t>(score)).c_str(), score);
   std::printf("side to move: %s\n", side == white ? "white" : "black");
   std::printf("stage: %d\n", stage);
   std::printf("engine: %s (%s)\n", ef.Name.c_str(), engine.c_str());
@@ -69,8 +60,16 @@ int runEval(Args& args) {
   return 0;
 }
 
-const CommandRegistrar evalCommand("eval", "eval VARIANT [--fen TEXT] [--engine FILE]   static evaluation of a position",
-                                   runEval);
+const CommandRegistrar evalCommand(
+    "eval", "eval VARIANT [--fen TEXT] [--engine FILE]",
+    "The static evaluation of a position from the side to move, with the variant's\n"
+    "engine file of the program folder (EvalFunc/VARIANT/) or --engine FILE, and the\n"
+    "terms it is made of. The score is in units of one man (1.00), as analyse shows\n"
+    "it, followed by the raw value in hundredths.\n"
+    "\n"
+    "example:\n"
+    "  veltra-cli eval russian --fen \"W:Wa1,c1,e1:Bh8,f8.\"\n",
+    runEval);
 
 }  // namespace
 }  // namespace veltra::cli

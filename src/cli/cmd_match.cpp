@@ -7,12 +7,16 @@
 #include <fstream>
 #include <random>
 
+#include <unistd.h>
+
+#include "app/files.h"
 #include "app/result_rules.h"
 #include "cli/cli.h"
 #include "engine/driver.h"
 #include "engine/search/hash.h"
 #include "engine/search/search.h"
 #include "game/pdn_file.h"
+#include "game/pdn_writer.h"
 #include "rules/movegen.h"
 #include "rules/position_text.h"
 
@@ -135,9 +139,14 @@ struct SearchLimits {
 };
 
 // Plays the game to its end; returns the result code and the reason.
-int playGame(TGame& game, const Player& side0, const Player& side1, const SearchLimits& lim, std::string& reason) {
+// On a terminal a line on stderr follows the game move by move.
+int playGame(TGame& game, const Player& side0, const Player& side1, const SearchLimits& lim, std::string& reason,
+             long number) {
+  const bool terminal = ::isatty(2);
   for (int ply = 0;; ++ply) {
+    if (terminal) std::fprintf(stderr, "\rgame %ld: ply %d ", number, ply + 1);
     const int code = GameEndCode(game);
+    if (terminal && (code != kGameGoesOn || ply >= kMaxPlies)) std::fprintf(stderr, "\r%20s\r", "");
     if (code != kGameGoesOn) {
       reason = code == kDrawn ? (RepetitionRuleHolds(game) ? "repetition" : "move limit") : "no legal move";
       return code;
@@ -158,28 +167,36 @@ int playGame(TGame& game, const Player& side0, const Player& side1, const Search
   }
 }
 
-// Elo difference of a score fraction.
-double eloOf(double score) { return -400.0 * std::log10(1.0 / score - 1.0); }
+// Elo difference of a score fraction; infinite at 0 and 100%.
+double eloOf(double score) {
+  if (score <= 1e-9) return -INFINITY;
+  if (score >= 1 - 1e-9) return INFINITY;
+  return -400.0 * std::log10(1.0 / score - 1.0);
+}
 
-// The last line. The margin is the half-width of the 95% interval: the
-// score's standard error comes from the spread of the single game results
-// (1, 0.5, 0) around the mean, and the interval's ends s +- 1.96 se are
-// turned into Elo. Scores of 0 or 100% are pulled in by half a game so that
-// the figures stay finite.
+std::string eloText(double elo) {
+  if (std::isinf(elo)) return elo > 0 ? "+inf" : "-inf";
+  char text[32];
+  const long rounded = std::lround(elo);
+  std::snprintf(text, sizeof text, "%+ld", rounded);
+  return rounded == 0 ? "0" : text;
+}
+
+// The last line: the results, the score, its Elo difference and the 95%
+// interval of that difference. The interval is the Wilson score interval of
+// the score fraction (draws count half), which stays honest for few games
+// and for one-sided results: 2-0 gives [+124, +inf], not a margin of 0.
 std::string summary(int wins, int losses, int draws) {
   const int n = wins + losses + draws;
-  if (n == 0) return "A: 0 wins, 0 losses, 0 draws, score 0.0%, elo 0 +- 0";
+  if (n == 0) return "A: 0 wins, 0 losses, 0 draws, no games";
   const double s = (wins + 0.5 * draws) / n;
-  const double var = (wins * (1 - s) * (1 - s) + losses * s * s + draws * (0.5 - s) * (0.5 - s)) / n;
-  const double se = std::sqrt(var / n);
-  const double lo = 0.5 / n, hi = 1 - lo;
-  auto clamp = [&](double x) { return std::min(hi, std::max(lo, x)); };
-  double elo = eloOf(clamp(s));
-  if (std::fabs(elo) < 0.5) elo = 0;  // no "-0"
-  const double margin = (eloOf(clamp(s + 1.96 * se)) - eloOf(clamp(s - 1.96 * se))) / 2;
-  char text[160];
-  std::snprintf(text, sizeof text, "A: %d wins, %d losses, %d draws, score %.1f%%, elo %.0f +- %.0f", wins, losses,
-                draws, 100 * s, elo, margin);
+  const double z = 1.959964, z2n = z * z / n;
+  const double centre = (s + z2n / 2) / (1 + z2n);
+  const double half = z * std::sqrt(s * (1 - s) / n + z2n / (4.0 * n)) / (1 + z2n);
+  char text[200];
+  std::snprintf(text, sizeof text, "A: %d wins, %d losses, %d draws, score %.1f%%, elo %s, 95%% interval [%s, %s]", wins,
+                losses, draws, 100 * s, eloText(eloOf(s)).c_str(), eloText(eloOf(centre - half)).c_str(),
+                eloText(eloOf(centre + half)).c_str());
   return text;
 }
 
@@ -194,12 +211,20 @@ int runMatch(Args& args) {
   const TypeOfGame t = parseVariant(variantText);
   const long games = args.intOption("games", 2, 1, 100000);
   const long depth = args.intOption("depth", 99, 1, 99);
-  const long seconds = args.intOption("time", 0, 1, 3600);
+  const int64_t centis = hasTime ? parseSeconds(args.option("time"), 0.01, 3600, "--time") : 0;
+  const std::string pdnFile = args.option("pdn");
   const long seed = args.intOption("seed", 1, 0, 2000000000);
   const long hashMb = args.intOption("hash", 16, 1, 16384);
   const std::string openingsFile = args.option("openings");
   const bool mailboxB = args.flag("mailbox-b");
   const auto files = args.positionals(2, 2);
+  for (const std::string& f : files) requireInputFile(f, "engine file");
+  if (!openingsFile.empty()) requireInputFile(openingsFile, "openings file");
+  std::string saved;  // the games of --pdn: the file's old content, then each game
+  if (!pdnFile.empty()) {
+    requireOutputFile(pdnFile, "PDN file");
+    if (FileExists(pdnFile) && !ReadFileBounded(pdnFile, 256u << 20, saved)) throw UsageError("cannot read " + pdnFile);
+  }
 
   init64masks();
   AllocateMainHash(static_cast<int>(hashMb));
@@ -214,8 +239,8 @@ int runMatch(Args& args) {
               mailboxB ? "" : files[1].c_str());
   const std::vector<Opening> fileOpenings = openingsFile.empty() ? std::vector<Opening>() : readOpenings(openingsFile, t);
   std::mt19937 rng(static_cast<uint32_t>(seed));
-  const SearchLimits lim{static_cast<uint8_t>(hasTime ? 99 : depth), hasTime ? seconds * 100 : 100000000,
-                         hasTime ? 2 * seconds * 100 : 100000000};
+  const SearchLimits lim{static_cast<uint8_t>(hasTime ? 99 : depth), hasTime ? centis : 100000000,
+                         hasTime ? 2 * centis : 100000000};
   int wins = 0, losses = 0, draws = 0;
   Opening opening;
   for (long g = 0; g < games; ++g) {
@@ -225,12 +250,22 @@ int runMatch(Args& args) {
     const bool aWhite = g % 2 == 0;
     TGame game = openingGame(t, opening);
     std::string reason;
-    const int code = playGame(game, aWhite ? a : b, aWhite ? b : a, lim, reason);
+    const int code = playGame(game, aWhite ? a : b, aWhite ? b : a, lim, reason, g + 1);
     const int aCode = aWhite ? kWhiteWon : kBlackWon;
     (code == kDrawn ? draws : code == aCode ? wins : losses)++;
     std::printf("game %ld (opening %ld, %s white): %s by %s after %zu plies; +%d -%d =%d\n", g + 1, g / 2 + 1,
                 aWhite ? "A" : "B", resultText(code), reason.c_str(), GamePath(game).size(), wins, losses, draws);
     std::fflush(stdout);
+    if (!pdnFile.empty()) {
+      // Every game is on disk as soon as it ends; the file is replaced whole.
+      game.WhiteName = aWhite ? "A " + files[0] : "B " + files[1];
+      game.BlackName = aWhite ? "B " + files[1] : "A " + files[0];
+      game.Tournament = "veltra-cli match";
+      game.Header.Round = static_cast<int32_t>(g + 1);
+      game.Header.Result = static_cast<uint8_t>(code);
+      WritePdnGame(game, saved);
+      if (!WriteFileAtomic(pdnFile, saved)) throw WorkError("cannot write " + pdnFile);
+    }
   }
   std::printf("%s\n", summary(wins, losses, draws).c_str());
   return 0;
@@ -238,8 +273,21 @@ int runMatch(Args& args) {
 
 const CommandRegistrar matchCommand(
     "match",
-    "match A.eng B.eng --variant V --games N (--depth D | --time SECONDS) [--openings FILE] [--mailbox-b] "
-    "[--seed S] [--hash MB]   engine against engine",
+    "match A.eng B.eng --variant V --games N (--depth D | --time SECONDS) [--openings FILE] [--pdn FILE]\n"
+    "      [--mailbox-b] [--seed S] [--hash MB]",
+    "Two engine parameter files play each other. Each opening is played twice, A taking\n"
+    "White first; openings come from --openings FILE (PDN games, whose main lines are\n"
+    "played, or one FEN per line) or are 2-4 random moves from the start. Each move is\n"
+    "searched to --depth D or for --time SECONDS (decimals allowed, e.g. 0.5). The games\n"
+    "end by the rules of the game window (no legal move, repetition, move limit).\n"
+    "A line is printed as each game ends, with its result and length; the last line\n"
+    "gives the score, the Elo difference and its 95% interval. --pdn FILE saves every\n"
+    "game as it ends (after what the file already holds). --mailbox-b lets B play with\n"
+    "the smaller engine.\n"
+    "\n"
+    "example:\n"
+    "  veltra-cli match new.eng build/bin/EvalFunc/Russian/Russian.eng --variant russian \\\n"
+    "      --games 20 --time 0.5 --pdn match.pdn\n",
     runMatch);
 
 }  // namespace

@@ -4,90 +4,121 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
+#include "app/settings.h"
 #include "cli/cli.h"
-#include "game/pdn_file.h"
+#include "cli/pdn_input.h"
 #include "game/pdn_writer.h"
 
 namespace veltra::cli {
 namespace {
 
-// A text cut to n characters for one line of output.
+// Games read to tell a PDN file from other text, and to guess a variant.
+constexpr long kSurveyGames = 100;
+constexpr long kGuessSample = 200;
+
+// A text cut to n bytes for one line of output, as UTF-8.
 std::string shortText(const std::string& text, size_t n) {
-  if (text.size() <= n) return text;
-  return text.substr(0, n) + "...";
+  return displayText(text.size() <= n ? text : text.substr(0, n) + "...");
 }
 
-// Opens a PDN file, or standard input for "-".
-void openOrThrow(TPdnFileReader& reader, const std::string& path) {
-  std::string error;
-  if (path == "-") {
-    std::FILE* in = fdopen(dup(fileno(stdin)), "rb");
-    if (!in || !reader.Open(in, "standard input", &error)) throw UsageError("cannot read standard input");
-    return;
+void refuseNonPdn(const std::string& path, TypeOfGame variant, const std::string& name) {
+  if (notPdn(surveyPdn(path, variant, kSurveyGames))) {
+    throw UsageError(name + " is not a PDN file: no tag line and no readable move");
   }
-  if (!reader.Open(path, &error)) throw UsageError("cannot read " + error);
 }
 
-int runCheck(const std::string& path, TypeOfGame variant) {
-  TPdnFileReader reader;
-  openOrThrow(reader, path);
-  TGame game;
-  TPdnReadResult result;
-  TPdnGameText text;
-  long games = 0, good = 0;
-  while (ReadNextPdnGame(reader, game, variant, &result, &text)) {
-    ++games;
-    if (!result.error) {
-      ++good;
-      continue;
-    }
+int runCheck(const std::string& arg, TypeOfGame variant, bool variantGiven) {
+  const std::string path = pdnInputPath(arg);
+  refuseNonPdn(path, variant, arg);
+  const PdnSurvey s = surveyPdn(path, variant, 0, [](long n, const TGame&, const TPdnReadResult& r,
+                                                     const TPdnGameText& text) {
+    if (!r.error) return;
     std::string tags;
     for (size_t i = 0; i < text.tagLines.size() && i < 3; ++i) tags += (i ? " " : "") + shortText(text.tagLines[i], 50);
-    std::printf("game %ld: %s\n  stopped at: %s\n", games, tags.empty() ? "(no tags)" : tags.c_str(),
-                shortText(result.stoppedAt, 70).c_str());
-    if (!result.position.empty()) std::printf("  position: %s\n", result.position.c_str());
+    std::printf("game %ld: %s\n  stopped at: %s\n", n, tags.empty() ? "(no tags)" : tags.c_str(),
+                shortText(r.stoppedAt, 70).c_str());
+    if (!r.position.empty()) std::printf("  position: %s\n", r.position.c_str());
+  });
+  std::printf("%ld games, %ld read without error\n", s.games, s.good);
+  if (!variantGiven && mostUntypedFail(s)) {
+    const auto guess = guessVariant(path, variant, kGuessSample);
+    std::printf("%ld of %ld games without a GameType tag do not read as %s", s.untyped - s.untypedGood, s.untyped,
+                variantArg(variant).c_str());
+    if (guess) {
+      std::printf("; %s: try --variant %s\n", guessText(*guess).c_str(), variantArg(guess->variant).c_str());
+    } else {
+      std::printf("; no other variant reads them better\n");
+    }
   }
-  std::printf("%ld games, %ld read without error\n", games, good);
+  if (s.good != s.games) {
+    throw WorkError(std::to_string(s.games - s.good) + " of " + std::to_string(s.games) + " games of " + arg +
+                    " cannot be read to their end");
+  }
   return 0;
 }
 
-int runNormalize(const std::string& in, const std::string& out, TypeOfGame variant) {
+int runNormalize(const std::string& arg, const std::string& out, TypeOfGame variant, const std::string& encoding) {
+  requireOutputFile(out, "PDN file");
+  const std::string in = pdnInputPath(arg);
   TPdnFileReader reader;
-  openOrThrow(reader, in);
+  openPdnInput(reader, in);
+  refuseNonPdn(in, variant, arg);
   // Written beside the target and renamed, so a failure leaves the old file.
   const std::string temp = out + ".tmp";
   std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-  if (!file) throw UsageError("cannot write " + temp);
+  if (!file) throw WorkError("cannot write " + out);
   TGame game;
   TPdnReadResult result;
   long games = 0, bad = 0;
+  std::string text;
   while (ReadNextPdnGame(reader, game, variant, &result)) {
     ++games;
     if (result.error) ++bad;
-    WritePdnGame(game, file);
+    text.clear();
+    WritePdnGame(game, text);
+    text = exportText(text, encoding);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
   file.close();
   std::error_code ec;
   if (!file || (std::filesystem::rename(temp, out, ec), ec)) {
     std::filesystem::remove(temp, ec);
-    throw UsageError("cannot write " + out);
+    throw WorkError("cannot write " + out);
   }
-  std::printf("%ld games written, %ld with unreadable moves\n", games, bad);
+  std::printf("%ld games written in %s, %ld with unreadable moves\n", games, encoding.c_str(), bad);
   return 0;
 }
 
 int runPdn(Args& args) {
   const std::string v = args.option("variant");
-  const TypeOfGame variant = v.empty() ? static_cast<TypeOfGame>(kRussian) : parseVariant(v);
+  const TypeOfGame variant = v.empty() ? static_cast<TypeOfGame>(programSettings().TypeOfGame) : parseVariant(v);
+  const std::string encoding = parseEncoding(args.option("encoding"));
   const auto pos = args.positionals(2, 3);
-  if (pos[0] == "check" && pos.size() == 2) return runCheck(pos[1], variant);
-  if (pos[0] == "normalize" && pos.size() == 3) return runNormalize(pos[1], pos[2], variant);
-  throw UsageError("usage: pdn check FILE|- [--variant V] | pdn normalize IN|- OUT [--variant V]");
+  if (pos[0] == "check" && pos.size() == 2) return runCheck(pos[1], variant, !v.empty());
+  if (pos[0] == "normalize" && pos.size() == 3) return runNormalize(pos[1], pos[2], variant, encoding);
+  throw UsageError("unknown pdn command or wrong number of arguments (see veltra-cli pdn --help)");
 }
 
-const CommandRegistrar kPdn("pdn", "pdn check FILE|- [--variant V] | pdn normalize IN|- OUT [--variant V]", runPdn);
+const CommandRegistrar kPdn(
+    "pdn",
+    "pdn check FILE|- [--variant V]\n"
+    "pdn normalize IN|- OUT [--variant V] [--encoding E]",
+    "FILE or IN \"-\" reads standard input.\n"
+    "check: reads every game of a PDN file and lists the games whose moves cannot be read,\n"
+    "  with the tags, the text where reading stopped and the position there. Exit code 0\n"
+    "  when every game reads, 1 when some do not. Games without a GameType tag are read\n"
+    "  in --variant (default: the variant of the settings, Russian); when most of them\n"
+    "  fail, the check says which variant reads them.\n"
+    "normalize: writes the games of IN again as this program writes PDN, into OUT.\n"
+    "  --encoding utf-8|cp1251|... is the encoding of OUT; the default is the code page\n"
+    "  of the settings (CodePage, CP1251 unless changed).\n"
+    "\n"
+    "examples:\n"
+    "  veltra-cli pdn check games.pdn\n"
+    "  veltra-cli pdn check tinsley.pdn --variant english\n"
+    "  zcat games.pdn.gz | veltra-cli pdn check -\n"
+    "  veltra-cli pdn normalize games.pdn clean.pdn --encoding utf-8\n",
+    runPdn);
 
 }  // namespace
 }  // namespace veltra::cli

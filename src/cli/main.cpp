@@ -1,12 +1,21 @@
 // veltra-cli: command-line tools of the program.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 
+#include "app/codepage.h"
+#include "app/files.h"
+#include "app/ini_file.h"
+#include "app/program_folder.h"
+#include "app/settings.h"
 #include "cli/cli.h"
 
 namespace veltra::cli {
@@ -16,13 +25,23 @@ std::vector<Command>& registry() {
   return commands;
 }
 
-CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandFn run) {
-  registry().push_back({name, usage, run});
+CommandRegistrar::CommandRegistrar(const char* name, const char* usage, const char* help, CommandFn run) {
+  registry().push_back({name, usage, help, run});
 }
+
+namespace {
+
+bool isOption(const std::string& arg, std::string_view name) {
+  return arg.size() > 2 && arg.compare(0, 2, "--") == 0 && std::string_view(arg).substr(2) == name;
+}
+
+std::string homeOption;
+
+}  // namespace
 
 std::string Args::option(std::string_view name, const std::string& fallback) {
   for (size_t i = 0; i < args_.size(); ++i) {
-    if (args_[i].size() > 2 && args_[i].compare(0, 2, "--") == 0 && std::string_view(args_[i]).substr(2) == name) {
+    if (isOption(args_[i], name)) {
       // An empty value is refused like a missing one: --fen "" is not the start position.
       if (i + 1 >= args_.size() || args_[i + 1].empty()) throw UsageError("option --" + std::string(name) + " needs a value");
       std::string value = args_[i + 1];
@@ -34,14 +53,12 @@ std::string Args::option(std::string_view name, const std::string& fallback) {
 }
 
 bool Args::hasOption(std::string_view name) const {
-  return std::any_of(args_.begin(), args_.end(), [name](const std::string& a) {
-    return a.size() > 2 && a.compare(0, 2, "--") == 0 && std::string_view(a).substr(2) == name;
-  });
+  return std::any_of(args_.begin(), args_.end(), [name](const std::string& a) { return isOption(a, name); });
 }
 
 bool Args::flag(std::string_view name) {
   for (size_t i = 0; i < args_.size(); ++i) {
-    if (args_[i].size() > 2 && args_[i].compare(0, 2, "--") == 0 && std::string_view(args_[i]).substr(2) == name) {
+    if (isOption(args_[i], name)) {
       args_.erase(args_.begin() + static_cast<long>(i));
       return true;
     }
@@ -74,14 +91,58 @@ long parseInt(const std::string& text, long lo, long hi, const std::string& what
   return v;
 }
 
-std::string programFolder() {
-  if (const char* home = std::getenv("VELTRA_HOME"); home && *home) {
-    std::string dir = home;
-    return dir.back() == '/' ? dir : dir + "/";
+int64_t parseSeconds(const std::string& text, double lo, double hi, const std::string& what) {
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || v < lo || v > hi) {
+    char range[64];
+    std::snprintf(range, sizeof range, "%g to %g", lo, hi);
+    throw UsageError(what + " must be seconds from " + range + ": \"" + text + "\"");
   }
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("./") : exe.parent_path().string() + "/";
+  return std::max<int64_t>(1, std::llround(v * 100));
+}
+
+std::string variantArg(TypeOfGame t) { return LowerAscii(VariantName(t)); }
+
+void setHomeOption(const std::string& dir) { homeOption = dir; }
+
+const std::string& programFolder() {
+  static const std::string folder = [] {
+    std::vector<std::string> args;
+    if (!homeOption.empty()) args = {"--home", homeOption};
+    return InitProgramFolder(args);
+  }();
+  return folder;
+}
+
+const TSettings& programSettings() {
+  static const bool loaded = [] {
+    const std::string& folder = programFolder();
+    TIniFile ini;
+    ini.LoadFromFile(folder + kSettingsFileName);
+    ReadSettings(ini, folder, Settings);
+    ApplyLibrarySettings(Settings);
+    return true;
+  }();
+  (void)loaded;
+  return Settings;
+}
+
+std::string displayText(std::string_view text8) { return CodePageToUtf8(text8, programSettings().CodePage); }
+
+std::string parseEncoding(const std::string& text) {
+  if (text.empty()) return programSettings().CodePage;
+  if (EqualsIgnoringCase(text, "utf-8") || EqualsIgnoringCase(text, "utf8")) return "UTF-8";
+  if (!IsKnownCodePage(text)) throw UsageError("unknown encoding \"" + text + "\" (utf-8, cp1251, cp1252, ...)");
+  return text;
+}
+
+std::string exportText(const std::string& text8, const std::string& encoding) {
+  const std::string& codePage = programSettings().CodePage;
+  if (EqualsIgnoringCase(encoding, codePage)) return text8;
+  const std::string utf8 = CodePageToUtf8(text8, codePage);
+  return encoding == "UTF-8" ? utf8 : Utf8ToCodePage(utf8, encoding);
 }
 
 std::vector<int32_t> parseGameRange(const std::string& text, int32_t count) {
@@ -95,11 +156,52 @@ std::vector<int32_t> parseGameRange(const std::string& text, int32_t count) {
     long b = a;
     if (dash != std::string::npos) {
       b = dash + 1 == part.size() ? count : parseInt(part.substr(dash + 1), 1, INT32_MAX, "game number");
+      if (b < a && dash + 1 < part.size()) throw UsageError("the game range " + part + " runs backwards");
     }
     for (long n = a; n <= b && n <= count; ++n) out.push_back(static_cast<int32_t>(n));
     pos = comma + 1;
   }
+  if (out.empty()) {
+    throw UsageError("the games \"" + text + "\" are not in the database (it holds " + std::to_string(count) +
+                     (count == 1 ? " game)" : " games)"));
+  }
   return out;
+}
+
+void requireInputFile(const std::string& path, const std::string& what) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (!fs::exists(st)) throw UsageError(what + " " + path + " does not exist");
+  if (fs::is_directory(st)) throw UsageError(what + " " + path + " is a folder, not a file");
+  if (::access(path.c_str(), R_OK) != 0) throw UsageError("cannot read " + what + " " + path + ": " + std::strerror(errno));
+}
+
+void requireOutputFile(const std::string& path, const std::string& what) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (fs::is_directory(st)) throw UsageError(what + " " + path + " is a folder, not a file");
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (!fs::is_directory(folder, ec)) throw UsageError("cannot write " + path + ": the folder " + folder.string() + " does not exist");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    throw UsageError("cannot write " + path + ": the folder " + folder.string() + " is not writable");
+  }
+  if (fs::exists(st) && ::access(path.c_str(), W_OK) != 0) throw UsageError("cannot write " + path + ": " + std::strerror(errno));
+}
+
+void requireFolder(const std::string& path, const std::string& what) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) throw UsageError(what + " " + path + " does not exist");
+  if (!std::filesystem::is_directory(path, ec)) throw UsageError(what + " " + path + " is a file, not a folder");
+}
+
+bool looksBinary(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char buf[65536];
+  in.read(buf, sizeof buf);
+  return std::memchr(buf, '\0', static_cast<size_t>(in.gcount())) != nullptr;
 }
 
 TypeOfGame parseVariant(const std::string& text) {
@@ -123,35 +225,87 @@ TypeOfGame parseVariant(const std::string& text) {
 
 namespace {
 
-void printUsage(FILE* out) {
-  std::fprintf(out, "usage: veltra-cli COMMAND [ARGS]\n\ncommands:\n");
+using veltra::cli::Command;
+
+std::vector<Command> sortedCommands() {
   auto commands = veltra::cli::registry();
   std::sort(commands.begin(), commands.end(),
             [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
-  for (const auto& c : commands) std::fprintf(out, "  %s\n", c.usage);
+  return commands;
+}
+
+// Each line of a usage text, indented.
+void printIndented(FILE* out, const char* text, const char* indent) {
+  for (const char* p = text; *p;) {
+    const char* nl = std::strchr(p, '\n');
+    const size_t n = nl ? static_cast<size_t>(nl - p) : std::strlen(p);
+    std::fprintf(out, "%s%.*s\n", indent, static_cast<int>(n), p);
+    p += n + (nl ? 1 : 0);
+  }
+}
+
+void printUsage(FILE* out) {
+  std::fprintf(out,
+               "usage: veltra-cli [--home DIR] COMMAND [ARGS]\n"
+               "       veltra-cli COMMAND --help   (what a command does, with an example)\n\ncommands:\n");
+  for (const auto& c : sortedCommands()) printIndented(out, c.usage, "  ");
   std::fprintf(out,
                "\nVARIANT is a name (russian, english, brazilian, pool, italian, international,\n"
-               "czech, spanish, frisian, spantsiretti, canadian, thai) or a number 1..12.\n");
+               "czech, spanish, frisian, spantsiretti, canadian, thai) or a number 1..12.\n"
+               "--home DIR uses DIR as the program folder (settings, engine files, books);\n"
+               "the environment variable VELTRA_HOME does the same.\n");
 }
+
+void printHelp(const Command& c) {
+  std::printf("usage:\n");
+  printIndented(stdout, c.usage, "  veltra-cli ");
+  std::printf("\n%s", c.help);
+  if (*c.help && c.help[std::strlen(c.help) - 1] != '\n') std::printf("\n");
+}
+
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace veltra::cli;
-  if (argc < 2) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // --home DIR is read wherever it stands.
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--home" || args[i].rfind("--home=", 0) == 0) {
+      const bool glued = args[i] != "--home";
+      if (!glued && i + 1 >= args.size()) {
+        std::fprintf(stderr, "veltra-cli: option --home needs a folder\n");
+        return 2;
+      }
+      setHomeOption(glued ? args[i].substr(7) : args[i + 1]);
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + (glued ? 1 : 2));
+      --i;
+    }
+  }
+  if (args.empty()) {
     printUsage(stdout);
     return 0;
   }
-  const std::string name = argv[1];
-  if (name == "help" || name == "--help" || name == "-h") {
+  const std::string name = args[0];
+  if (name == "help" || isHelp(name)) {
+    if (args.size() > 1) {
+      for (const Command& c : registry()) {
+        if (args[1] == c.name) return printHelp(c), 0;
+      }
+    }
     printUsage(stdout);
     return 0;
   }
   for (const Command& c : registry()) {
     if (name != c.name) continue;
+    if (std::any_of(args.begin() + 1, args.end(), isHelp)) {
+      printHelp(c);
+      return 0;
+    }
     try {
-      Args args(std::vector<std::string>(argv + 2, argv + argc));
-      return c.run(args);
+      Args commandArgs(std::vector<std::string>(args.begin() + 1, args.end()));
+      return c.run(commandArgs);
     } catch (const UsageError& e) {
       std::fprintf(stderr, "veltra-cli %s: %s\n", c.name, e.what());
       return 2;

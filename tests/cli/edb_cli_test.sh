@@ -1,0 +1,17 @@
+#!/bin/sh
+# veltra-cli edb: a folder that does not exist is refused, a position no
+# database holds is no success, and generation shows progress, not its log.
+. "$(dirname "$0")/lib.sh"
+cd "$TMP" || exit 1
+
+expect 2 edb probe russian --fen "W:WKa1:Bh8." --ed "$TMP/nosuch"
+expect 1 edb probe russian --fen "W:WKa1:Bh8." --ed "$TMP"
+[ "$out" = "unknown" ] || fail "probe without databases: $out"
+
+mkdir ed
+expect 0 edb generate russian --pieces 2 --ed "$TMP/ed"
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "generate prints its log: $out"
+printf '%s\n' "$out" | grep -q '^databases=[1-9][0-9]* positions=' || fail "generate summary: $out"
+expect 0 edb probe russian --fen "W:WKa1:Bh8." --ed "$TMP/ed"
+[ "$out" = "win" ] || fail "a king against a man: $out"
+exit 0
