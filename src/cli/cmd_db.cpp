@@ -147,6 +147,7 @@ int runExport(const std::string& path, const std::string& pdn, const std::string
   TVeltraDB db;
   openOrThrow(path, db, false);
   const std::vector<int32_t> games = parseGameRange(range.empty() ? "1-" : range, db.DBSize);
+  requireOutputFile(pdn, "PDN file");
   requireOutputFile(PdnExportPath(pdn), "PDN file");
   std::string error;
   if (!ExportPdnGames(db, games, pdn, error, nullptr,
