@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -66,9 +67,10 @@ struct TSetTime {
 inline constexpr int32_t kMaxSetMinutes = 99999;
 inline constexpr int32_t kMaxSetMoves = 9999;
 
-// The clock state of the game window.
+// The clock state of the game window. `ClockRunning` is also switched off by
+// the end-of-game rules, which an engine worker applies.
 struct TGameClock {
-  bool ClockRunning = false;
+  std::atomic<bool> ClockRunning{false};
   std::array<int32_t, 2> Clock{18000, 18000};     // per side
   std::array<int32_t, 2> BaseTime{18000, 18000};  // per side
   int32_t MovesPerControl = 0;                    // 0: the whole game

@@ -345,34 +345,39 @@ class TGameWindow {
   void ShowHelp();
 
  private:
+  // A forced reply waiting to be played by the timer.
   struct PendingMove {
     bool active = false;
     int game = 0;
-    int32_t from = 0;  // CurMovPos it follows
+    int32_t from = 0;  // the CurMovPos it follows
     int ticks = 0;     // ticks left before it is played
   };
+  static constexpr int kReplayTicks = 50;  // replay steps every 1.25 s
+  static constexpr int kMinBoardSize = 300;
 
+  TypeOfGame currentVariant() const;
+  void initGame(TGame& game);
   void runDuty(const char* failureText, const std::function<void()>& duty);
   void replayDuty();
   void forcedMoveDuty();
-  void repaintDuty();
   void openingMovesDuty();
   void playModeDuty();
   void threadMessageDuty();
-  void searchInfoDuty();
+  void timeLost(int side);
+  void loadBallot(int kind);
+  void writeNewGameHeader(TGame& game);
+  void stopForGameChange();
+  void showGame(int gameIndex);
+  void showSetupControls();
+  void setupEdited();
+  void applyMove(int32_t node, bool rebuildTree);
   void afterUserMove();
-  void applyMove(const TMove& move, int32_t node, bool sound);
+  void navigated();
+  void edited();
+  void togglePositionMark(int value);
   void updateDrawIndicator();
   void updateStatusBar();
   void updateMenus();
-  void askSaveModified();
-  bool askSaveModifiedWithCancel();
-  void writeNewGameHeader(TGame& game);
-  void loadBallot(int kind);
-  void timeLost(int side);
-  void navigated();
-  void showSetupControls();
-  TUiServices& services() { return services_; }
 
   TGameWindowView& view_;
   TUiServices& services_;

@@ -1,0 +1,483 @@
+// The game window: the set-up mode, moves from presses and keys, adding moves
+// to the game, navigation, the game panel's editing commands and the
+// clipboard commands.
+#include <algorithm>
+
+#include "app/files.h"
+#include "app/game_window.h"
+#include "app/language.h"
+#include "app/result_rules.h"
+#include "app/settings.h"
+#include "rules/notation.h"
+#include "rules/position_text.h"
+
+namespace veltra {
+namespace {
+
+// Clipboard text longer than this is no position and is ignored unread.
+constexpr size_t kMaxClipboardFen = 64 * 1024;
+// Ticks of 25 ms before a forced reply is played: 200 ms.
+constexpr int kForcedMoveTicks = 8;
+
+bool inUse(const TGame& g, int32_t node) {
+  return node >= 0 && node < static_cast<int32_t>(g.Moves.size()) && (node == 0 || !g.Moves[node].free);
+}
+
+void dropTrailingLineBreak(std::string& text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+}
+
+}  // namespace
+
+// ---- Set-up mode -------------------------------------------------------------
+
+void TGameWindow::showSetupControls() {
+  const TypeOfGame t = Game().Header.TypeOfGame;
+  // The first radio button is side 0, which English and Pool (unless Pool is
+  // shown with White at the bottom) call Black.
+  const bool blackFirst = t == kEnglish || (t == kPool && !Settings.PoolWhiteBottom);
+  Setup.FirstRadio = Lang(blackFirst ? 58 : 57);
+  Setup.SecondRadio = Lang(blackFirst ? 57 : 58);
+  Setup.Visible = SetupMode;
+  view_.ShowSetupControls(Setup);
+}
+
+void TGameWindow::EnterSetup(bool clearBoard) {
+  if (SetupMode) return;
+  StopEngine();
+  pending_.active = false;
+  ReplayOn = false;
+  TGame& g = Game();
+  // The game's moves go: an unsaved game is offered for saving first.
+  if (g.Modified && Settings.SaveGameChanges) {
+    const TAnswer answer = services_.AskYesNoCancel(Lang(117));
+    if (answer == TAnswer::Cancel) return;
+    if (answer == TAnswer::Yes && SaveGameHook) SaveGameHook(g);
+  }
+  TBoard board = g.CurBoard;
+  TDColor side = g.SideToMove;
+  if (clearBoard) {
+    board = TBoard();
+    side = white;
+  }
+  board.nmpiece = {0, 0};
+  board.nmcount = {0, 0};
+  ClearGame(g, currentVariant());
+  g.CurBoard = board;
+  g.SideToMove = side;
+  g.CurMovPos = 0;
+  PackBoard(g.CurBoard, g.StartBoard);
+  SetupMode = true;
+  Setup.Side = side == white ? 0 : 1;
+  Setup.FirstMove = 1;
+  ClickRing.Clear();
+  showSetupControls();
+  RepaintRequest = 2;
+  RequestTree(kTreeShow | kTreeBuild | kTreeHeader);
+  updateStatusBar();
+  updateMenus();
+}
+
+void TGameWindow::setupEdited() {
+  RepaintRequest = 2;
+  updateStatusBar();
+}
+
+void TGameWindow::SetupClear() {
+  if (!SetupMode) return;
+  Game().CurBoard.b = EmptyPosition();
+  setupEdited();
+}
+
+void TGameWindow::SetupStartPosition() {
+  if (!SetupMode) return;
+  Game().CurBoard.b = StartPosition(Game().Header.TypeOfGame);
+  setupEdited();
+}
+
+void TGameWindow::SetupPasteFen() {
+  if (!SetupMode) return;
+  const std::string clip = services_.ClipboardText();
+  if (clip.size() > kMaxClipboardFen) return;
+  TGame& g = Game();
+  TBrd b{};
+  TDColor side = white;
+  if (!PasteFen(clip, g.Header.TypeOfGame, b, side)) return;
+  g.CurBoard.b = b;
+  g.SideToMove = side;
+  Setup.Side = side == white ? 0 : 1;
+  showSetupControls();
+  setupEdited();
+}
+
+void TGameWindow::SetupDone(int sideRadio, int firstMove) {
+  if (!SetupMode) return;
+  TGame& g = Game();
+  SetupMode = false;
+  Setup.Side = sideRadio == 1 ? 1 : 0;
+  // The numbering offset is one byte: at most move 128.
+  Setup.FirstMove = std::clamp(firstMove, 1, 128);
+  showSetupControls();
+  const TDColor side = Setup.Side == 0 ? white : black;
+  g.Header.FirstMove = side;
+  g.SideToMove = side;
+  g.Header.NumerationFrom = static_cast<uint8_t>(2 * Setup.FirstMove - 2);
+  g.Closed = false;
+  g.Selected = false;
+  g.CurBoard.nmpiece = {0, 0};
+  g.CurBoard.nmcount = {0, 0};
+  PackBoard(g.CurBoard, g.StartBoard);
+  // A move tree of the new start position.
+  g.Moves.assign(1, TMove());
+  g.CommentsBef.assign(1, std::string());
+  g.CommentsAft.assign(1, std::string());
+  g.Header.LastMove = 0;
+  g.Header.ShowFrom = 0;
+  g.CurMovPos = 0;
+  g.Modified = true;
+  RepaintRequest = 2;
+  RequestTree(kTreeShow | kTreeBuild | kTreeHeader);
+  OpeningMovesRequest = true;
+  updateDrawIndicator();
+  updateStatusBar();
+  updateMenus();
+}
+
+// ---- Board and keys ---------------------------------------------------------------
+
+bool TGameWindow::InputAllowed() const { return !SetupMode && (AnalysisMode || !EngineRunning()); }
+
+void TGameWindow::BoardPress(int square, int button) {
+  TGame& g = Game();
+  const TypeOfGame t = g.Header.TypeOfGame;
+  if (!IsValidVariant(t) || square < 1 || square > Rules(t).SquareCount) return;
+  if (SetupMode) {
+    int8_t& cell = g.CurBoard.b[square - 1];
+    cell = NextSetupPiece(cell, square, button, t);
+    setupEdited();
+    return;
+  }
+  if (!InputAllowed()) return;
+  ClickRing.Push(static_cast<uint8_t>(square));
+  TMoveList list;
+  const int count = LegalMoves(g.CurBoard, g.SideToMove, t, list);
+  const int chosen = ResolveClickRing(ClickRing, list, count);
+  if (chosen < 0) return;
+  ClickRing.Clear();
+  PlayUserMove(list[chosen]);
+}
+
+void TGameWindow::KeyTyped(char c) {
+  if (SetupMode) return;
+  if (c == '=') {
+    togglePositionMark(3);
+    return;
+  }
+  if (!InputAllowed()) return;
+  const auto code = static_cast<unsigned char>(c);
+  if (c == '\b') {
+    if (!TypedMove.empty()) TypedMove.pop_back();
+  } else if (code >= 32 && code != 127) {
+    if (TypedMove.size() >= kMaxTypedMove) return;
+    TypedMove += c;
+  } else {
+    return;
+  }
+  view_.ShowInfoText(TypedMove);
+  if (TypedMove.empty()) return;
+  TGame& g = Game();
+  TMoveList list;
+  const int count = LegalMoves(g.CurBoard, g.SideToMove, g.Header.TypeOfGame, list);
+  const int found = FindMoveByText(LowerAscii(TypedMove), list, count, g.Header.TypeOfGame);
+  if (found <= 0) return;
+  TypedMove.clear();
+  view_.ShowInfoText(std::string());
+  PlayUserMove(list[found - 1]);
+}
+
+void TGameWindow::PlayUserMove(const TMove& move) {
+  TGame& g = Game();
+  // 1. Into the tree below the current move.
+  const int32_t node = AddMoveToGame(g, move, g.CurMovPos, false);
+  if (node == 0) return;
+  // 2. Onto the board.
+  applyMove(node, true);
+  updateMenus();
+  afterUserMove();
+}
+
+void TGameWindow::applyMove(int32_t node, bool rebuildTree) {
+  TGame& g = Game();
+  g.CurMovPos = node;
+  MakeMove(g.Moves[node], g.CurBoard, g.Header.TypeOfGame);  // also the Frisian king counters
+  g.SideToMove = Opponent(g.SideToMove);
+  if (Settings.Sound) services_.PlayMoveSound();
+  RepaintRequest = 1;
+  RequestTree(rebuildTree ? kTreeBuild | kTreeShow : kTreeShow);
+  updateDrawIndicator();
+  updateStatusBar();
+}
+
+void TGameWindow::afterUserMove() {
+  TGame& g = Game();
+  // 3. A single legal reply follows by itself in Analysis/view mode, 200 ms
+  // later: the timer plays it, so the window stays responsive meanwhile. A
+  // draw by rule ends the chain (forced moves can go round in a cycle).
+  TMoveList list;
+  const int count = LegalMoves(g.CurBoard, g.SideToMove, g.Header.TypeOfGame, list);
+  if (count == 1 && AnalysisMode && Settings.AutoCapture && !DrawRuleHolds(g)) {
+    pending_ = {true, CurGame, g.CurMovPos, kForcedMoveTicks};
+    OpeningMovesRequest = true;
+    return;
+  }
+  // 4. Draw indicator while the analysis is paused, else the engine.
+  if (AnalysisMode && AnalysisPaused) {
+    updateDrawIndicator();
+  } else {
+    StartEngine();
+  }
+  // 5.
+  if (AnalysisMode) OpeningMovesRequest = true;
+}
+
+void TGameWindow::forcedMoveDuty() {
+  if (!pending_.active) return;
+  const TGame& g = Game();
+  if (pending_.game != CurGame || pending_.from != g.CurMovPos || !AnalysisMode || SetupMode) {
+    pending_.active = false;
+    return;
+  }
+  if (--pending_.ticks > 0) return;
+  pending_.active = false;
+  TMoveList list;
+  if (LegalMoves(g.CurBoard, g.SideToMove, g.Header.TypeOfGame, list) == 1) PlayUserMove(list[0]);
+}
+
+int32_t TGameWindow::AddMoveToGame(TGame& game, const TMove& move, int32_t parent, bool silent) {
+  bool cancelled = false;
+  TNewMoveQuestion ask;
+  if (!silent) {
+    ask = [&](const TGame& g, int32_t, const TMoveChildren& kids) {
+      std::vector<std::string> texts;
+      for (int j = 1; j <= kids.count; ++j) {
+        texts.push_back(MoveToText(g.Moves[kids.idx[j]], g.Header.TypeOfGame, kNotationShort, NotationSettings.TakeChar));
+      }
+      const TNewMoveDialogAnswer a = view_.AskNewMove(texts);
+      TNewMoveChoice choice;
+      choice.answer = a.Answer;
+      if (a.Answer == TNewMoveAnswer::Replace && a.Selected >= 0 && a.Selected < kids.count) {
+        choice.replaced = kids.idx[a.Selected + 1];
+      }
+      cancelled = a.Answer == TNewMoveAnswer::Cancel;
+      return choice;
+    };
+  }
+  const int32_t node = AddMove(game, move, parent, ask);
+  if (node == 0 && !cancelled) {
+    // The move tree is full. A worker's call (silent) shows it through the timer.
+    if (silent) {
+      PostUiMessage(Lang(54), false);
+    } else {
+      services_.ShowError(Lang(54));
+    }
+  }
+  return node;
+}
+
+// ---- Navigation ------------------------------------------------------------------------
+
+bool TGameWindow::NavigationAllowed() const {
+  if (SetupMode) return false;
+  if (!EngineRunning()) return true;
+  return AnalysisMode && !(engine_ && engine_->GameAnalysisRunning());
+}
+
+void TGameWindow::navigated() {
+  OpeningMovesRequest = true;
+  if (AnalysisMode && !AnalysisPaused) StartEngine();
+}
+
+void TGameWindow::GoToMove(int32_t index, bool stop) {
+  if (!NavigationAllowed()) return;
+  TGame& g = Game();
+  if (!inUse(g, index)) return;
+  if (stop && engine_ && EngineRunning()) engine_->RequestStop();
+  GoToNode(g, index);
+  updateDrawIndicator();
+  updateStatusBar();
+  RepaintRequest = 1;
+  RequestTree(kTreeShow);
+  navigated();
+}
+
+void TGameWindow::First() { GoToMove(0, true); }
+
+void TGameWindow::Back() {
+  const TGame& g = Game();
+  if (g.CurMovPos > 0 && inUse(g, g.CurMovPos)) GoToMove(g.Moves[g.CurMovPos].parent, true);
+}
+
+void TGameWindow::Forward() {
+  if (!NavigationAllowed()) return;
+  TGame& g = Game();
+  TMoveChildren kids;
+  GetChildren(g.CurMovPos, g, kids);
+  if (kids.count == 0) {
+    ReplayOn = false;
+    updateMenus();
+    return;
+  }
+  if (engine_ && EngineRunning()) engine_->RequestStop();
+  applyMove(kids.idx[1], false);
+  navigated();
+}
+
+void TGameWindow::Last() {
+  if (!NavigationAllowed()) return;
+  const TGame& g = Game();
+  TMoveChildren kids;
+  int32_t node = 0;
+  for (size_t steps = 0; steps < g.Moves.size(); ++steps) {
+    GetChildren(node, g, kids);
+    if (kids.count == 0) break;
+    node = kids.idx[1];
+  }
+  GoToMove(node, true);
+}
+
+void TGameWindow::Wheel(int steps) {
+  // A wheel turn is a few steps; a flood of them is cut short.
+  const int n = std::min(std::abs(steps), 64);
+  for (int i = 0; i < n; ++i) {
+    if (steps > 0) {
+      Back();
+    } else {
+      Forward();
+    }
+  }
+}
+
+void TGameWindow::ToggleReplay() {
+  if (SetupMode) return;
+  ReplayOn = !ReplayOn;
+  replayCounter_ = 0;
+  updateMenus();
+}
+
+void TGameWindow::ClickMove(int32_t index) {
+  if (index > 0) GoToMove(index, true);
+}
+
+// ---- Game panel menu --------------------------------------------------------------------
+
+void TGameWindow::edited() {
+  Game().Modified = true;
+  RequestTree(kTreeBuild | kTreeShow);
+  updateMenus();
+}
+
+void TGameWindow::SetMoveMark(int value) {
+  TGame& g = Game();
+  if (SetupMode || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos) || value < 0 || value > 6) return;
+  SetMark(g, g.CurMovPos, 1, value);
+  edited();
+}
+
+void TGameWindow::SetPositionMark(int value) {
+  TGame& g = Game();
+  if (SetupMode || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos) || value < 0 || value > 7) return;
+  SetMark(g, g.CurMovPos, 2, value);
+  edited();
+}
+
+void TGameWindow::togglePositionMark(int value) {
+  const TGame& g = Game();
+  if (g.CurMovPos <= 0 || !inUse(g, g.CurMovPos)) return;
+  SetPositionMark(PositionMark(g.Moves[g.CurMovPos]) == value ? 0 : value);
+}
+
+void TGameWindow::ToggleAddX() { togglePositionMark(6); }
+
+void TGameWindow::SetMoveComments(const std::string& before, const std::string& after) {
+  TGame& g = Game();
+  if (SetupMode || !inUse(g, g.CurMovPos)) return;
+  const size_t need = static_cast<size_t>(g.CurMovPos) + 1;
+  if (g.CommentsBef.size() < need) g.CommentsBef.resize(need);
+  if (g.CommentsAft.size() < need) g.CommentsAft.resize(need);
+  g.CommentsBef[g.CurMovPos] = before;
+  g.CommentsAft[g.CurMovPos] = after;
+  dropTrailingLineBreak(g.CommentsBef[g.CurMovPos]);
+  dropTrailingLineBreak(g.CommentsAft[g.CurMovPos]);
+  edited();
+}
+
+void TGameWindow::DeleteLineAfterMove() {
+  TGame& g = Game();
+  if (SetupMode || !NavigationAllowed() || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos)) return;
+  pending_.active = false;
+  veltra::DeleteLineAfterMove(g);
+  edited();
+  updateDrawIndicator();
+  updateStatusBar();
+  RepaintRequest = 1;
+  navigated();
+}
+
+void TGameWindow::PromoteLine() {
+  TGame& g = Game();
+  if (SetupMode || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos)) return;
+  veltra::PromoteLine(g, g.CurMovPos);
+  edited();
+}
+
+void TGameWindow::AddDiagram() {
+  if (SetupMode) return;
+  veltra::AddDiagram(Game());
+  edited();
+}
+
+void TGameWindow::MarkAsViewingStart() {
+  if (SetupMode) return;
+  veltra::MarkAsViewingStart(Game());
+  edited();
+}
+
+void TGameWindow::SetExtraShort(bool show) {
+  TGame& g = Game();
+  if (SetupMode || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos)) return;
+  if (show) {
+    ShowInExtraShort(g);
+  } else {
+    HideInExtraShort(g);
+  }
+  edited();
+}
+
+// ---- Clipboard ---------------------------------------------------------------------------
+
+void TGameWindow::CopyFen() {
+  const TGame& g = Game();
+  services_.SetClipboardText(PositionToFen(g.CurBoard.b, g.SideToMove, g.Header.TypeOfGame, Settings.UseItalPDN));
+  services_.ShowInformation(std::string(kClipboardFenDone));
+}
+
+void TGameWindow::CopyNotation() {
+  const TGame& g = Game();
+  TPositionWords words;
+  words.whiteMoves = Lang(129);
+  words.blackMoves = Lang(130);
+  words.whiteName = Lang(57);
+  words.blackName = Lang(58);
+  const std::string text = PositionToNotationText(g.CurBoard.b, g.SideToMove, g.Header.TypeOfGame, words);
+  services_.SetClipboardText(text);
+  services_.ShowInformation(text);
+}
+
+void TGameWindow::CopyText() {
+  const TGame& g = Game();
+  services_.SetClipboardText(PositionToDiagramText(g.CurBoard.b, g.Header.TypeOfGame));
+  services_.ShowInformation(std::string(kClipboardTextDone));
+}
+
+}  // namespace veltra
