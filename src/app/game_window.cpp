@@ -83,13 +83,15 @@ TGameWindow::TGameWindow(TGameWindowView& view, TUiServices& services)
       random_(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {
   RandomBelow = [this](uint32_t n) { return n == 0 ? 0u : std::uniform_int_distribution<uint32_t>(0, n - 1)(random_); };
   GameSettings.CurrentVariant = currentVariant();
+  // Messages of the game library (a full move tree) may come from a worker.
+  GameSettings.ShowMessage = [this](const std::string& text) { PostUiMessage(text, false); };
   SetLevel(0);
   SetTimeControl(0);
   ResetClocks(Clock);
   ResetOpenGames();
 }
 
-TGameWindow::~TGameWindow() = default;
+TGameWindow::~TGameWindow() { GameSettings.ShowMessage = nullptr; }
 
 TypeOfGame TGameWindow::currentVariant() const {
   return IsValidVariant(Settings.TypeOfGame) ? Settings.TypeOfGame : TypeOfGame{kRussian};

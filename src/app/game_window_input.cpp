@@ -255,10 +255,11 @@ void TGameWindow::forcedMoveDuty() {
 }
 
 int32_t TGameWindow::AddMoveToGame(TGame& game, const TMove& move, int32_t parent, bool silent) {
-  bool cancelled = false;
+  // A full move tree is reported by the game library through the window's
+  // message slot (text 54), so a worker's call reaches the user as well.
   TNewMoveQuestion ask;
   if (!silent) {
-    ask = [&](const TGame& g, int32_t, const TMoveChildren& kids) {
+    ask = [this](const TGame& g, int32_t, const TMoveChildren& kids) {
       std::vector<std::string> texts;
       for (int j = 1; j <= kids.count; ++j) {
         texts.push_back(MoveToText(g.Moves[kids.idx[j]], g.Header.TypeOfGame, kNotationShort, NotationSettings.TakeChar));
@@ -269,20 +270,10 @@ int32_t TGameWindow::AddMoveToGame(TGame& game, const TMove& move, int32_t paren
       if (a.Answer == TNewMoveAnswer::Replace && a.Selected >= 0 && a.Selected < kids.count) {
         choice.replaced = kids.idx[a.Selected + 1];
       }
-      cancelled = a.Answer == TNewMoveAnswer::Cancel;
       return choice;
     };
   }
-  const int32_t node = AddMove(game, move, parent, ask);
-  if (node == 0 && !cancelled) {
-    // The move tree is full. A worker's call (silent) shows it through the timer.
-    if (silent) {
-      PostUiMessage(Lang(54), false);
-    } else {
-      services_.ShowError(Lang(54));
-    }
-  }
-  return node;
+  return AddMove(game, move, parent, ask);
 }
 
 // ---- Navigation ------------------------------------------------------------------------

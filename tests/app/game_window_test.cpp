@@ -351,10 +351,13 @@ TEST_F(GameWindowTest, FullMoveTreeRefusesTheMoveWithItsText) {
   g.CurMovPos = last;
   services.shown.clear();
   EXPECT_EQ(window->AddMoveToGame(g, m, last, false), 0);
-  EXPECT_EQ(services.shown, std::vector<std::string>{"error: Error: no free place"});
-  // A worker's silent call shows it through the timer.
+  EXPECT_EQ(g.Header.LastMove, last);
+  window->Tick();
+  EXPECT_EQ(services.shown, std::vector<std::string>{"info: Error: no free place"});
+  // The user's move goes nowhere.
   services.shown.clear();
-  EXPECT_EQ(window->AddMoveToGame(g, m, last, true), 0);
+  window->PlayUserMove(m);
+  EXPECT_EQ(g.CurMovPos, last);
   window->Tick();
   EXPECT_EQ(services.shown, std::vector<std::string>{"info: Error: no free place"});
 }
