@@ -316,12 +316,19 @@ bool DecodeGameBlock(const uint8_t* data, size_t size, TGame& g, bool legacy) {
   } else {
     r.text(g.CommentsAft[0]);
   }
-  // 4. Move items; a move in use must name squares of the board and a
-  // parent inside the tree, or the walkers of the tree would leave it.
+  // 4. Move items. A damaged move keeps the rest of the game readable: one
+  // whose squares leave the board stays as stored (shown as "ERR", never
+  // played); one whose parent is not a move of the tree hangs under the root
+  // as such a move, off the main line, so that it is seen but not played.
   for (int32_t i = 1; i <= last && r.ok(); ++i) {
     TMove& m = g.Moves[i];
     if (!decodeMove(r, m, g.CommentsBef[i], g.CommentsAft[i], legacy)) return false;
-    if (!m.free && (m.parent < 0 || m.parent > last || m.parent == i || !ValidMove(m, t))) return false;
+    if (!m.free && (m.parent < 0 || m.parent > last || m.parent == i)) {
+      m.parent = 0;
+      m.main = 0;
+      m.lt = 0;
+      m.mv.fill(0);
+    }
   }
   return r.ok();
 }

@@ -120,7 +120,9 @@ bool EncodeGameBlock(const TGame& game, std::vector<uint8_t>& out);
 
 // Decodes a block of either format into `game`, whose Header (variant and
 // LastMove) is already set. Never reads past `size` bytes and never sizes
-// the move array beyond what the block can hold. False on any fault.
+// the move array beyond what the block can hold. False when the block's
+// lengths or counts are impossible; a move with squares off the board or a
+// parent outside the tree is kept as a move shown "ERR" (see the steps).
 bool DecodeGameBlock(const uint8_t* data, size_t size, TGame& game, bool legacy);
 
 // Sets Crc, GameLength, the Flags summary bits and the `main` marks of the

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "db_test_util.h"
+#include "rules/movegen.h"
+#include "rules/notation.h"
 
 namespace veltra {
 namespace {
@@ -156,8 +160,6 @@ TEST(GameBlock, DamagedBlocksAreRefusedWithoutReadingPastThem) {
       {"LastMove of two billion", 2000000000, block},
       {"negative LastMove", -1, block},
       {"capture of 26 pieces", 1, {0, 0, 0, 16, 0, 26, 0}},
-      {"square beyond the board", 1, {0, 0, 0, 16 + 8, 0, 0, 33, 1}},
-      {"parent beyond the tree", 1, {0, 0, 0, 16 + 8, 7, 0, 9, 13}},
       {"comment longer than the block", 0, {0, 0xFF, 0xFF, 'a'}},
   };
   for (const Bad& b : bad) {
@@ -166,6 +168,38 @@ TEST(GameBlock, DamagedBlocksAreRefusedWithoutReadingPastThem) {
     out.Header.LastMove = b.lastMove;
     EXPECT_FALSE(DecodeGameBlock(b.bytes.data(), b.bytes.size(), out, false)) << b.what;
     EXPECT_LT(out.Moves.size(), 100000u) << b.what;
+  }
+}
+
+// A move naming a square off the board or a parent outside the tree keeps
+// the game readable: the move is shown "ERR" and playing it changes nothing,
+// and the moves around it read as stored.
+TEST(GameBlock, DamagedMovesAreShownAsErrors) {
+  const struct {
+    const char* what;
+    uint8_t parent, from;
+  } cases[] = {{"square beyond the board", 1, 33}, {"parent beyond the tree", 7, 22}, {"its own parent", 2, 22}};
+  for (const auto& c : cases) {
+    // Move 1 c3-d4 (10 -> 14), move 2 damaged, move 3 f6-g5 (22 -> 18) after move 1.
+    const std::vector<uint8_t> block = {0, 0, 0, 128 + 16 + 8, 0, 0, 10, 14, 128 + 16 + 8, c.parent, 0,
+                                        c.from, 18, 128 + 16 + 8, 1, 0, 22, 18};
+    TGame g;
+    ClearGame(g, kRussian);
+    g.Header.LastMove = 3;
+    ASSERT_TRUE(DecodeGameBlock(block.data(), block.size(), g, false)) << c.what;
+    EXPECT_EQ(MoveToText(g.Moves[2], kRussian, kNotationFull, "x"), "ERR") << c.what;
+    const auto kids = ChildLists(g);
+    auto hasChild = [&](int32_t parent, int32_t child) {
+      const auto& list = kids[static_cast<size_t>(parent)];
+      return std::find(list.begin(), list.end(), child) != list.end();
+    };
+    EXPECT_EQ(kids[0].front(), 1) << c.what;
+    EXPECT_TRUE(hasChild(1, 3)) << c.what;
+    // The damaged move is in the tree, and playing it leaves the position.
+    EXPECT_TRUE(hasChild(g.Moves[2].parent, 2)) << c.what;
+    TBoard b = StartBoard(kRussian);
+    MakeMove(g.Moves[2], b, kRussian);
+    EXPECT_EQ(b.b, StartBoard(kRussian).b) << c.what;
   }
 }
 
