@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "app/settings.h"
 #include "cli/cli.h"
@@ -55,6 +56,21 @@ void printInfo(const TSearchInfo& info) {
   std::fflush(stdout);
 }
 
+// One root move as --all lists it.
+struct RootLine {
+  std::string move, value, line;
+  bool asGoodAsFirst;
+};
+
+std::vector<RootLine> rootLines(const TSearchInfo& info, TypeOfGame t) {
+  std::vector<RootLine> lines;
+  for (int i = 0; i < info.TotalMoves; ++i) {
+    const TRootMoveInfo& m = info.Moves[i];
+    lines.push_back({MoveToText(m.PV.Mvs[1], t, kNotationFull, "x"), EvalText(m.Eval), m.PVs, m.AsGoodAsFirst});
+  }
+  return lines;
+}
+
 void onInterrupt(int) { StopSearch.store(1); }
 
 int runAnalyse(Args& args) {
@@ -99,13 +115,26 @@ int runAnalyse(Args& args) {
   if (!engine.Go(game, params, static_cast<uint8_t>(depth), true, limit, hasTime ? 2 * limit : 100000000)) {
     throw UsageError(EngineParamsProblem(params));
   }
+  std::vector<RootLine> lines;
+  auto show = [&](const TSearchInfo& info) {
+    printInfo(info);
+    if (all) lines = rootLines(info, t);
+  };
   while (engine.Running()) {
-    TEngine::PollInfo(printInfo);
+    TEngine::PollInfo(show);
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   engine.Wait();
-  TEngine::PollInfo(printInfo);
+  TEngine::PollInfo(show);
   std::signal(SIGINT, SIG_DFL);
+  if (all) {
+    // Every root move with its exact value and line, best first.
+    std::printf("root moves (* as good as the first):\n");
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::printf("%3zu %c %-10s %8s  %s\n", i + 1, lines[i].asGoodAsFirst ? '*' : ' ', lines[i].move.c_str(),
+                  lines[i].value.c_str(), lines[i].line.c_str());
+    }
+  }
   const TMove best = engine.BestMove();
   if (best.mv[0] == 0) {
     std::printf("bestmove (none)\n");

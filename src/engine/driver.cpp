@@ -194,7 +194,9 @@ bool Driver::searchRootMove(int l, int& best) {
     std::lock_guard<std::mutex> lock(EngineLock);
     info.Eval = {v, v};
     const std::string pvText = ExtractPV(l);
-    if (l == 0 || (SearchInfo.AnalyseAll && v > SearchInfo.Eval.min)) {
+    // A move that beats the shown best is sorted first at once: the shown
+    // value and line follow it, so the line always starts with the best move.
+    if (l == 0 || v > SearchInfo.Eval.min) {
       SearchInfo.Eval = {v, v};
       SearchInfo.PV = pvText;
     }
@@ -302,6 +304,7 @@ void Driver::Run() {
       info.PV.Length = 1;
       info.PV.Mvs[1] = moves_[i];
       info.Eval = {0, 0};
+      info.AsGoodAsFirst = false;
     }
     SearchInfo.Eval = {0, 0};
   }
@@ -336,7 +339,14 @@ void Driver::Run() {
       }
       publishProgress();
     }
-    // 9. After the iteration.
+    // 9. After the iteration: the moves as good as the first are marked.
+    {
+      std::lock_guard<std::mutex> lock(EngineLock);
+      for (int i = 0; i < count_; ++i) {
+        SearchInfo.Moves[i].AsGoodAsFirst = SearchInfo.Moves[i].Eval.min >= SearchInfo.Moves[0].Eval.min;
+      }
+      SearchInfo.Updated = true;
+    }
     elapsed = std::max<int64_t>(1, NowHundredths() - start_);
     setBest(moves_[0]);
     if (complete) StoreRootLearn();

@@ -35,6 +35,9 @@ struct TRootMoveInfo {
   std::string PVs;  // PV text
   TEval Eval;       // value window
   TPV PV;
+  // Its lower bound is at least the first move's after the last iteration
+  // (the results grid marks these moves).
+  bool AsGoodAsFirst = false;
 };
 
 // The search information shown by the game window. Every write by the

@@ -4,6 +4,7 @@
 
 #include "engine/driver.h"
 #include "engine/engine.h"
+#include "engine/engine_file.h"
 #include "engine/search/hash.h"
 #include "engine/search/search.h"
 #include "rules/notation.h"
@@ -172,7 +173,8 @@ TEST_F(SearchTest, DriverSearchesASingleMoveOnlyToDepthFive) {
 TEST_F(SearchTest, DriverAnalyseAllGivesExactValues) {
   TEngineParams params;
   params.EvalFunc = SearchEvalFunc;
-  const TGame g = game(kRussian, "W:Wc3,e3,g3:Bb6,d6,f6.");
+  // Four moves keep the extra man, e3-f4 gives one away.
+  const TGame g = game(kRussian, "W:Wa1,c1,e3:Bg5,h8.");
   SearchInfo.AnalyseAll = true;
   TMove best;
   SearchDriver(g, best, 9, true, params, 100000, 100000);
@@ -186,6 +188,57 @@ TEST_F(SearchTest, DriverAnalyseAllGivesExactValues) {
   }
   EXPECT_EQ(SearchInfo.Eval.min, SearchInfo.Moves[0].Eval.min);
   EXPECT_EQ(SearchInfo.PV.rfind("1.", 0), 0u);
+  // The moves as good as the first are marked, the others not.
+  int marked = 0;
+  for (int i = 0; i < SearchInfo.TotalMoves; ++i) {
+    const bool asGood = SearchInfo.Moves[i].Eval.min >= SearchInfo.Moves[0].Eval.min;
+    EXPECT_EQ(SearchInfo.Moves[i].AsGoodAsFirst, asGood) << i;
+    marked += asGood;
+  }
+  EXPECT_GT(marked, 1);
+  EXPECT_LT(marked, SearchInfo.TotalMoves);
+  // Without exact values only the first and its equals are marked; a move
+  // that failed low on the null window is not.
+  SearchDriver(g, best, 9, true, params, 100000, 100000);
+  EXPECT_TRUE(SearchInfo.Moves[0].AsGoodAsFirst);
+  for (int i = 1; i < SearchInfo.TotalMoves; ++i) {
+    if (SearchInfo.Moves[i].Eval.min == -kUnknownValue) {
+      EXPECT_FALSE(SearchInfo.Moves[i].AsGoodAsFirst) << i;
+    }
+  }
+}
+
+// The line shown starts with the move chosen, the value shown is that
+// move's, whatever depth the driver is asked for (its first iteration, depth
+// 5, searches every root move with the full window).
+TEST_F(SearchTest, PrincipalVariationStartsWithTheChosenMove) {
+  const struct {
+    TypeOfGame t;
+    const char* fen;
+  } positions[] = {
+      {kRussian, "W:Wa1,c1,e1,g1,b2,d2,f2,h2,a3,c3,e3,g3:Bb6,d6,f6,h6,a7,c7,e7,g7,b8,d8,f8,h8."},
+      {kRussian, "B:Wa1,c1,e1,b2,d2,f2,c3,e3,g3,b4,f4,h4:Bb6,d6,f6,h6,a7,c7,e7,g7,b8,d8,f8,c5."},
+      {kInternational, "W:W31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50:B1,2,3,4,5,6,7,8,9,10,11,"
+                       "12,13,14,15,16,17,18,19,20."},
+      {kInternational, "W:W27,28,31,32,33,34,36,37,38,39,40,42,43,44,45,47,48:B3,4,6,7,8,9,11,12,13,14,15,16,17,"
+                       "19,22,24,25."},
+  };
+  for (const auto& p : positions) {
+    TEngineParams params;
+    std::string name = std::string(VariantName(p.t)) + ".eng", error;
+    ASSERT_EQ(ReadEngine(EnginePath(VELTRA_DATA_DIR, p.t, name), params.EvalFunc, &error), EngineReadStatus::Read)
+        << error;
+    const TGame g = game(p.t, p.fen);
+    for (int depth = 1; depth <= 9; ++depth) {
+      TMove best;
+      SearchDriver(g, best, static_cast<uint8_t>(depth), true, params, 100000, 100000);
+      const std::string first = MoveNumberPrefix(g.SideToMove == white ? 1 : 2, true) +
+                                MoveToText(best, p.t, NotationSettings.Notation, NotationSettings.TakeChar) + " ";
+      EXPECT_EQ(SearchInfo.PV.rfind(first, 0), 0u) << p.fen << " depth " << depth << ": " << SearchInfo.PV;
+      EXPECT_EQ(SearchInfo.Moves[0].PV.Mvs[1].mv, best.mv) << p.fen << " depth " << depth;
+      EXPECT_EQ(SearchInfo.Eval.min, SearchInfo.Moves[0].Eval.min) << p.fen << " depth " << depth;
+    }
+  }
 }
 
 TEST_F(SearchTest, StoppingTheEngineKeepsALegalBestMove) {
