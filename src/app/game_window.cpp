@@ -85,8 +85,13 @@ TGameWindow::TGameWindow(TGameWindowView& view, TUiServices& services)
   GameSettings.CurrentVariant = currentVariant();
   // Messages of the game library (a full move tree) may come from a worker.
   GameSettings.ShowMessage = [this](const std::string& text) { PostUiMessage(text, false); };
-  SetLevel(0);
-  SetTimeControl(0);
+  // Grandmaster and "3 minutes" are ticked at start. The view is not told
+  // yet: it may still be under construction.
+  LevelIndex = 0;
+  SearchLevel = kLevels[0].Value;
+  TimeControlIndex = 0;
+  Clock.BaseTime = {kTimeControls[0].BaseTime, kTimeControls[0].BaseTime};
+  Clock.MovesPerControl = kTimeControls[0].MovesPerControl;
   ResetClocks(Clock);
   ResetOpenGames();
 }

@@ -9,8 +9,8 @@
 // (`TUiServices`). Engine workers reach the window only through the request
 // flags and `PostUiMessage`, which are safe from any thread; everything else
 // runs on the user-interface thread. The engine itself is plugged in through
-// `TEngineControl`; without one, "Compute!" does nothing and the window is a
-// board for two players with a clock.
+// `TEngineControl`; without one no engine moves or analyses, and Play mode is
+// a board for two players with a clock.
 //
 // The window's commands ask for repaints through the request flags; `Tick`,
 // which the window's timer calls every 25 ms, applies them in its fixed
@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -185,8 +186,9 @@ class TGameWindow {
   // Picks a number in 0..n-1 for the ballots (tests make it predictable).
   std::function<uint32_t(uint32_t n)> RandomBelow;
 
-  // Open games and the one shown.
-  std::vector<TGame> OpenGames;
+  // Open games and the one shown. A new game never moves the others, so a
+  // reference to a game stays good while games are added.
+  std::deque<TGame> OpenGames;
   int CurGame = 0;
   TGame& Game() { return OpenGames[CurGame]; }
   const TGame& Game() const { return OpenGames[CurGame]; }
@@ -228,7 +230,7 @@ class TGameWindow {
   // Shows `text` in the information panel (toPanel) or a message box, from
   // the next tick. Safe from any thread.
   void PostUiMessage(const std::string& text, bool toPanel);
-  // Asks for the whole game panel: show, lay out and header.
+  // Asks for the game panel duties of `bits` (kTreeShow, kTreeBuild, kTreeHeader).
   void RequestTree(uint32_t bits) { TreeRequest.fetch_or(bits); }
 
   // ---- Timer loop ----

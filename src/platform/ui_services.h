@@ -1,6 +1,6 @@
 // The desktop services the game window needs: message boxes and questions,
 // the clipboard's text, opening a file or web address with the desktop's
-// default program, the move sound, and the local time.
+// default program, the move sound, and the time for the game clock.
 //
 // The application layer talks to the desktop only through this interface;
 // the Qt program implements it (src/platform/qt/), tests use a recording
@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 namespace veltra {
@@ -43,28 +42,12 @@ class TUiServices {
   // The short sound after a move; silent when the desktop has no sound.
   virtual void PlayMoveSound() = 0;
 
-  // The local wall-clock time in hundredths of a second: days since
-  // 1899-12-30 times 8,640,000 plus the local time of day. The clock of the
-  // game window runs on differences of it.
-  virtual int64_t NowCentiseconds() { return LocalNowCentiseconds(); }
-
-  static int64_t LocalNowCentiseconds() {
+  // A time stamp in hundredths of a second; the game clock runs on its
+  // differences. It only moves forward: a wall clock set back or forward (or
+  // a change to summer time) would take time from the player to move.
+  virtual int64_t NowCentiseconds() {
     using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t secs = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&secs, &local);
-    const int64_t hundredths = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000 / 10;
-    // Days from 1899-12-30 to the local date (days_from_civil of the local date).
-    const int64_t y = local.tm_year + 1900 - (local.tm_mon < 2 ? 1 : 0);
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t m = local.tm_mon + 1;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + local.tm_mday - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const int64_t daysSince1970 = era * 146097 + doe - 719468;
-    const int64_t days = daysSince1970 + 25569;  // 1899-12-30 to 1970-01-01
-    return days * 8640000 + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100 + hundredths;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10;
   }
 };
 
