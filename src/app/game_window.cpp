@@ -484,14 +484,9 @@ void TGameWindow::NewGame(int kind) {
   writeNewGameHeader(g);
   // 7. Everything shown again.
   view_.ClearSearchInfo();
-  RequestTree(kTreeShow | kTreeBuild | kTreeHeader);
   BuildGamesMenu();
-  RepaintRequest = 2;
-  OpeningMovesRequest = true;
   lastClockText_.clear();
-  updateDrawIndicator();
-  updateStatusBar();
-  updateMenus();
+  showAllAgain();
 }
 
 void TGameWindow::loadBallot(int kind) {
@@ -568,12 +563,7 @@ void TGameWindow::SetVariant(TypeOfGame v, bool keepGame) {
     Game() = std::move(checked);
   }
   // 7.
-  RepaintRequest = 2;
-  RequestTree(kTreeShow | kTreeBuild | kTreeHeader);
-  OpeningMovesRequest = true;
-  updateDrawIndicator();
-  updateStatusBar();
-  updateMenus();
+  showAllAgain();
 }
 
 void TGameWindow::GameInfoConfirmed() {
@@ -652,13 +642,8 @@ void TGameWindow::showGame(int gameIndex) {
   const TypeOfGame v = Game().Header.TypeOfGame;
   if (IsValidVariant(v) && v != currentVariant()) SetVariant(v, true);
   ClickRing.Clear();
-  RequestTree(kTreeShow | kTreeBuild | kTreeHeader);
-  RepaintRequest = 2;
-  OpeningMovesRequest = true;
   BuildGamesMenu();
-  updateDrawIndicator();
-  updateStatusBar();
-  updateMenus();
+  showAllAgain();
 }
 
 // ---- Layout --------------------------------------------------------------------------------
@@ -703,6 +688,15 @@ void TGameWindow::SetBoardSize(TBoardSizeItem item) {
 }
 
 // ---- Texts and states for the view ------------------------------------------------------------
+
+void TGameWindow::showAllAgain() {
+  RepaintRequest = 2;
+  RequestTree(kTreeShow | kTreeBuild | kTreeHeader);
+  OpeningMovesRequest = true;
+  updateDrawIndicator();
+  updateStatusBar();
+  updateMenus();
+}
 
 void TGameWindow::updateDrawIndicator() {
   DrawIndicator = DrawRuleHolds(Game()) ? Lang(148) : std::string();

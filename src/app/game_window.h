@@ -377,6 +377,8 @@ class TGameWindow {
   void navigated();
   void edited();
   void togglePositionMark(int value);
+  // Board, game panel, book moves, status bar and menus of the game shown.
+  void showAllAgain();
   void updateDrawIndicator();
   void updateStatusBar();
   void updateMenus();

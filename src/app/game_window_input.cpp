@@ -136,12 +136,7 @@ void TGameWindow::SetupDone(int sideRadio, int firstMove) {
   g.Header.ShowFrom = 0;
   g.CurMovPos = 0;
   g.Modified = true;
-  RepaintRequest = 2;
-  RequestTree(kTreeShow | kTreeBuild | kTreeHeader);
-  OpeningMovesRequest = true;
-  updateDrawIndicator();
-  updateStatusBar();
-  updateMenus();
+  showAllAgain();
 }
 
 // ---- Board and keys ---------------------------------------------------------------
