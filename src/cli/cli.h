@@ -20,6 +20,7 @@
 
 namespace veltra {
 struct TSettings;
+struct TEngineParams;
 }
 
 namespace veltra::cli {
@@ -109,6 +110,13 @@ void requireFolder(const std::string& path, const std::string& what);
 // True when the first bytes of the file hold a NUL byte: binary data, not
 // text. Reads at most 64 KB.
 bool looksBinary(const std::string& path);
+
+// The engine of a variant as the program folder gives it: the mailbox
+// engine with --mailbox (and for Frisian and Canadian), else the bitboard
+// engine with the variant's engine file (EvalFunc/<Variant>/, as the settings
+// name it) or `file`. UsageError when the file is unreadable, or missing
+// where the engine needs it.
+TEngineParams variantEngine(TypeOfGame t, const std::string& file, bool mailbox);
 
 // The board for the terminal: one line per row from the far side, "." an
 // empty dark square, w/b men and W/B kings (colours as the variant names

@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings.h"
 #include "cli/cli.h"
 #include "engine/edb/edb.h"
 #include "engine/engine.h"
@@ -18,22 +17,6 @@
 
 namespace veltra::cli {
 namespace {
-
-// The engine parameters: --engine FILE, else the variant's shipped file.
-TEngineParams engineParams(TypeOfGame t, const std::string& file, bool mailbox) {
-  TEngineParams params;
-  params.Engine = (mailbox || !IsBitboardVariant(t)) ? 0 : 1;
-  std::string name = programSettings().Engines[t].EngineName;
-  const std::string path = file.empty() ? EnginePath(programFolder(), t, name) : file;
-  std::string error;
-  const EngineReadStatus status = ReadEngine(path, params.EvalFunc, &error);
-  if (status == EngineReadStatus::Bad) throw UsageError(error);
-  // The bitboard engine cannot search without its parameters.
-  if (status == EngineReadStatus::Missing && (params.Engine == 1 || !file.empty())) {
-    throw UsageError("no engine parameter file " + path + (file.empty() ? " (give --engine FILE or --mailbox)" : ""));
-  }
-  return params;
-}
 
 // A game holding only the position to search.
 TGame positionGame(TypeOfGame t, const std::string& fen) {
@@ -100,7 +83,7 @@ int runAnalyse(Args& args) {
     BuildSliceTable(t);
   }
   const TGame game = positionGame(t, fen);
-  const TEngineParams params = engineParams(t, engineFile, mailbox);
+  const TEngineParams params = variantEngine(t, engineFile, mailbox);
   {
     std::lock_guard<std::mutex> lock(EngineLock);
     SearchInfo.EngineType = params.Engine == 1 ? kEngineTypeBitboard : kEngineTypeMailbox;
@@ -177,7 +160,7 @@ int runBench(Args& args) {
   double seconds = 0;
   for (const BenchPosition& b : kBenchPositions) {
     const TGame game = positionGame(b.t, b.fen);
-    const TEngineParams params = engineParams(b.t, std::string(), false);
+    const TEngineParams params = variantEngine(b.t, std::string(), false);
     // Repeatable hash keys: the count depends only on the search.
     SeedHashKeys(20261212);
     GenerateHashKeys(MainHash);
