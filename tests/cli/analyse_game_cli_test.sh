@@ -8,7 +8,7 @@ printf '[GameType "25"]\n\n1. a3-b4 b6-a5 2. b4-c5 d6xb4 *\n' > blunder.pdn
 
 expect 0 analyse-game blunder.pdn --time 0.2
 printf '%s\n' "$out" | grep -q '^{ Depth=[0-9.]*, Time=[0-9.]* sec } 1\. a3-b4' || fail "summary comment: $out"
-printf '%s\n' "$out" | tr '\n' ' ' | grep -q '2\. b4-c5 { -[0-9.]*/[0-9]* *} \$2 ( *2\. [a-h]' ||
+printf '%s\n' "$out" | tr '\n' ' ' | grep -q '2\. b4-c5 { -[0-9.]*/[0-9]* *} \$2 ( *2\. *[a-h]' ||
   fail "the blunder marked with its value and a line: $out"
 
 expect 0 db import games blunder.pdn
