@@ -10,6 +10,8 @@
 
 #include "engine/edb/edbgen.h"
 #include "engine/edb/edbgen_internal.h"
+#include "engine/search/hash.h"
+#include "engine/search/search.h"
 #include "rules/notation.h"
 
 namespace veltra {
@@ -163,6 +165,38 @@ TEST(EdbProbe, WdlRefusesWhenTheOpponentCouldCaptureMtwAnswers) {
     int other = 0;
     EXPECT_EQ(ProbeEDB(p, kRussian, 20, other, excluded), value == 0);
   }
+}
+
+// Search step 4: a node with few pieces, no capture and a database hit
+// returns the database value moved by its ply, without searching further.
+TEST(EdbProbe, SearchTakesTheDatabaseValueByPly) {
+  TempDir dir;
+  ASSERT_TRUE(generate(dir.path(), kEdbMtw, 2).ok);
+  AllocateMainHash(1);
+  const TBitBoard64 pos = russian({{"c3", 1}, {"e5", -2}});
+  for (int limit : {8, 1}) {
+    SearchEvalFunc = TEvalFuncNew();
+    for (int s = 0; s < kStages; ++s) SearchEvalFunc.Param[s][kParEndgameMaxPieces] = static_cast<int16_t>(limit);
+    ClearHash(MainHash);
+    TSearchNode n;
+    n.position = pos;
+    n.alpha = -2000;
+    n.beta = 2000;
+    n.ply = 6;
+    n.depth = 9;
+    n.variant = kRussian;
+    AlphaBeta64(n);
+    int v = 0;
+    ASSERT_TRUE(ProbeEDB(pos, kRussian, 6, v));
+    ASSERT_LT(v, -1400);
+    if (limit == 8) {
+      EXPECT_EQ(n.result, v + 6 - 1);
+      EXPECT_EQ(MainHash.Occupied.load(), 0) << "nothing was searched";
+    } else {
+      EXPECT_GT(MainHash.Occupied.load(), 0) << "more pieces than the limit: searched";
+    }
+  }
+  SearchEvalFunc = TEvalFuncNew();
 }
 
 TEST(EdbProbe, DamagedFilesMissAndAreLoggedOnce) {

@@ -5,7 +5,9 @@
 #include "engine/driver.h"
 #include "engine/engine.h"
 #include "engine/engine_file.h"
+#include "engine/board/movegen64.h"
 #include "engine/search/hash.h"
+#include "engine/search/learn.h"
 #include "engine/search/search.h"
 #include "rules/notation.h"
 #include "rules/position_text.h"
@@ -143,12 +145,130 @@ TEST_F(SearchTest, ConditionCodes) {
   for (const Case& c : cases) EXPECT_EQ(ConditionHolds(c.code, n), c.holds) << c.code;
 }
 
+// A search far too deep to finish is stopped from another thread once it is
+// well under way: it ends, and the levels it was in return instead of
+// finishing their moves and storing results made of stopped children.
 TEST_F(SearchTest, StopRequestEndsEveryLevel) {
+  TSearchNode n = node(kInternational, "W:W31,32,33,34,35,36,37,38,39,40:B11,12,13,14,15,16,17,18,19,20.", 60);
+  const TBitBoard64 root = n.position;
+  std::thread search([&n] { AlphaBeta64(n); });
+  while (MainHash.Occupied.load() < 2000) std::this_thread::yield();
   StopSearch = 1;
-  TSearchNode n = node(kRussian, "W:Wa1,c1,e1,g1,b2,d2,f2,h2:Ba7,c7,e7,g7,b8,d8,f8,h8.", 30);
-  AlphaBeta64(n);
-  EXPECT_EQ(n.result, 0);
+  const int32_t atStop = MainHash.Occupied.load();
+  search.join();
+  // At most the one node that had passed its last check stores after the stop.
+  EXPECT_LE(MainHash.Occupied.load() - atStop, 3);
+  THashRec64 e;
+  EXPECT_FALSE(ProbeHash(MainHash, root, e));
   StopSearch = 0;
+}
+
+// Steps 7 and 8: with their condition on and at least two plies left, a
+// reduced search just below alpha (above beta) whose result falls outside
+// the range of the side to move ends the node with that result.
+TEST_F(SearchTest, ReducedProbesEndTheNodeOutsideTheirRange) {
+  const struct {
+    const char* what;
+    int param;  // kParReductionAlpha or kParReductionBeta, set to "always"
+    uint8_t ply, depthAhead;
+    int16_t alpha, beta;
+    int16_t result;
+  } cases[] = {
+      {"no probe: fails low at alpha", -1, 3, 2, 500, 600, 500},
+      {"alpha probe, self range 100", kParReductionAlpha, 3, 2, 500, 600, 399},
+      {"alpha probe, opponent range 200", kParReductionAlpha, 2, 2, 500, 600, 299},
+      {"alpha probe needs two plies", kParReductionAlpha, 3, 1, 500, 600, 500},
+      {"no probe: fails high at beta", -1, 3, 2, -600, -500, -500},
+      {"beta probe, self range 400", kParReductionBeta, 3, 2, -600, -500, 0},
+      {"beta probe, opponent range 600: no cut", kParReductionBeta, 2, 2, -600, -500, -500},
+  };
+  for (const auto& c : cases) {
+    SearchEvalFunc = materialOnly();
+    for (int s = 0; s < kStages; ++s) {
+      auto& P = SearchEvalFunc.Param[s];
+      if (c.param >= 0) P[c.param] = 1;
+      P[kParRangeAlphaSelf] = 100;
+      P[kParRangeAlphaOpponent] = 200;
+      P[kParRangeBetaSelf] = 400;
+      P[kParRangeBetaOpponent] = 600;
+    }
+    ClearHash(MainHash);
+    // A quiet position worth 0 at every depth.
+    TSearchNode n = node(kRussian, "W:Wa1,c1:Bf8,h8.", static_cast<uint8_t>(c.ply + c.depthAhead), c.ply);
+    n.alpha = c.alpha;
+    n.beta = c.beta;
+    AlphaBeta64(n);
+    EXPECT_EQ(n.result, c.result) << c.what;
+  }
+}
+
+// Step 9.1: a node with more than three plies left checks the clock; step
+// 10: the hash entry's best move is searched first, so among equal moves
+// it stays the best.
+TEST_F(SearchTest, TimeCheckAndHashMoveFirst) {
+  SearchTimeLimit = -1;  // the time is up at the first check
+  TSearchNode n = node(kRussian, "W:Wa1,c1:Bf8,h8.", 5);
+  AlphaBeta64(n);
+  EXPECT_EQ(StopSearch.load(), 0) << "three plies left: no check";
+  n = node(kRussian, "W:Wa1,c1:Bf8,h8.", 6);
+  AlphaBeta64(n);
+  EXPECT_EQ(StopSearch.load(), 1);
+  StopSearch = 0;
+  SearchTimeLimit = 100000000;
+
+  // a1-b2, c1-b2 and c1-d2 are worth the same.
+  for (uint8_t hashMove : {0, 3, 2}) {
+    ClearHash(MainHash);
+    n = node(kRussian, "W:Wa1,c1:Bf8,h8.", 4);
+    THashRec64 e;
+    e.pos = n.position;
+    e.minval = -2000;
+    e.maxval = 2000;
+    e.depth = 1;  // too shallow for a cut: ordering only
+    e.bestmove = hashMove;
+    e.bestmove2 = hashMove == 3 ? 2 : 0;
+    if (hashMove != 0) StoreHash(MainHash, e);
+    AlphaBeta64(n);
+    ASSERT_TRUE(ProbeHash(MainHash, n.position, e));
+    EXPECT_EQ(e.bestmove, hashMove == 0 ? 1 : hashMove);
+  }
+}
+
+// Step 14: a result of a deep node (depth above 14) with more than ten
+// pieces and no capture goes to the learning table when learning is on.
+TEST_F(SearchTest, DeepResultsTeachTheLearningTable) {
+  ASSERT_TRUE(LearnHash.Allocate(kMinHashSize));
+  const char* start = "W:Wa1,c1,e1,g1,b2,d2,f2,h2,a3,c3,e3,g3:Bb6,d6,f6,h6,a7,c7,e7,g7,b8,d8,f8,h8.";
+  const char* ten = "W:Wa1,c1,e1,g1,b2:Bd8,f8,h8,a7,c7.";
+  for (const char* fen : {start, ten}) {
+    for (bool learning : {false, true}) {
+      SearchSettings.Learning = learning;
+      ClearHash(MainHash);
+      ClearHash(LearnHash);
+      // Exact results for every child, so that only this node is searched.
+      TSearchNode n = node(kRussian, fen, 16);
+      MoveList64 moves;
+      int count = 0;
+      GenerateMoves64(n.position, moves, count, kRussian);
+      for (int i = 0; i < count; ++i) {
+        THashRec64 child;
+        child.pos = moves[i];
+        FlipBit64(child.pos, kRussian);
+        child.minval = child.maxval = static_cast<int16_t>(-10 * i);
+        child.depth = 255;
+        StoreHash(MainHash, child);
+      }
+      AlphaBeta64(n);
+      EXPECT_EQ(n.result, 10 * (count - 1)) << fen;
+      THashRec64 e;
+      const bool learned = ProbeHash(LearnHash, n.position, e);
+      EXPECT_EQ(learned, learning && fen == start) << fen << " learning " << learning;
+      if (learned) {
+        EXPECT_EQ(e.depth, 15);
+      }
+    }
+  }
+  SearchSettings.Learning = false;
 }
 
 TEST_F(SearchTest, ParallelSiblingsAgreeOnAClearWin) {

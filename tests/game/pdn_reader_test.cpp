@@ -231,10 +231,14 @@ TEST(PdnMoves, UnreadableMoveKeepsTheRestInAComment) {
   TPdnReadResult ok;
   read({}, "1. c3-d4 2-0", kRussian, &ok);
   EXPECT_FALSE(ok.error);
-  // The forms the reader does not take: a "(" glued to a move.
+  // Parentheses glued to moves are read: the game stops at the unreadable
+  // move after the variation, not at the "(".
   TPdnReadResult glued;
-  read({}, "1. c3-d4 (f6-g5)", kRussian, &glued);
+  const TGame v = read({}, "1. c3-d4 f6-g5 (f6-e5) 2. d4-e6 g5-h4", kRussian, &glued);
   EXPECT_TRUE(glued.error);
+  EXPECT_EQ(glued.stoppedAt, "d4-e6 g5-h4");
+  EXPECT_EQ(mainLine(v), "c3-d4 f6-g5");
+  EXPECT_EQ(v.Header.LastMove, 3) << "the variation f6-e5 is kept";
 }
 
 TEST(PdnMoves, BallotTokensChangeTheStart) {

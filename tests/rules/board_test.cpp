@@ -5,10 +5,24 @@
 namespace veltra {
 namespace {
 
-TEST(Records, SizesAndOffsets) {
-  EXPECT_EQ(sizeof(TBoard), 76u);
-  EXPECT_EQ(sizeof(TNewBoard), 96u);
-  EXPECT_EQ(sizeof(TMove), 64u);
+// Record sizes and field offsets are checked where the records are declared;
+// here the squares a move uses, up to the largest capture and beyond it in a
+// damaged record, which must never read past the move's square bytes.
+TEST(Records, MoveSquaresInUse) {
+  TMove m;
+  m.mv[0] = 9;
+  m.mv[1] = 13;
+  EXPECT_EQ(m.Dest(), 13);
+  EXPECT_EQ(m.SquaresUsed(), 2);
+  for (uint8_t i = 0; i < m.mv.size(); ++i) m.mv[i] = i;
+  m.lt = 2;
+  EXPECT_EQ(m.Dest(), 4);
+  EXPECT_EQ(m.SquaresUsed(), 5);
+  m.lt = kMaxCaptured;
+  EXPECT_EQ(m.Dest(), 50);
+  EXPECT_LE(m.SquaresUsed(), static_cast<int>(m.mv.size()));
+  m.lt = 200;
+  EXPECT_EQ(m.Dest(), 50);
 }
 
 TEST(Records, PackStartPosition) {
