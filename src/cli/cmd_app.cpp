@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/codepage.h"
+#include "app/files.h"
 #include "app/ini_file.h"
 #include "app/language.h"
 #include "app/program_folder.h"
@@ -19,6 +20,8 @@ int langWrite(Args& args, const std::vector<std::string>& pos) {
   requireFolder(pos[1], "program folder");
   ProgramFolder = folderArg(pos[1]);
   const std::string name = pos.size() == 3 ? pos[2] : "English";
+  const std::string languages = ProgramFolder + "Languages";
+  requireOutputFile(FolderExists(languages) ? languages + "/" + name + ".txt" : languages, "language file");
   ResetLanguage();
   if (name != "English" && !ReadLanguage(name)) throw UsageError("no language file \"" + name + "\"");
   if (!WriteLanguageFile(name)) throw WorkError("cannot write " + ProgramFolder + "Languages/" + name + ".txt");

@@ -28,7 +28,10 @@ struct EdbArgs {
 TypeOfGame prepare(const EdbArgs& a) {
   const TypeOfGame t = parseVariant(a.pos[1]);
   if (!IsBitboardVariant(t)) throw UsageError("no endgame databases for " + std::string(VariantName(t)));
-  if (!a.ed.empty() && a.pos[0] != "generate") requireFolder(a.ed, "endgame database folder");
+  // generate makes the folder; the others read it.
+  if (!a.ed.empty() && (a.pos[0] != "generate" || std::filesystem::exists(a.ed))) {
+    requireFolder(a.ed, "endgame database folder");
+  }
   EdbSettings.ProgramFolder = programFolder();
   EdbSettings.EDPath = a.ed.empty() ? programSettings().EDPath : a.ed;
   InitEdbKeys();

@@ -8,6 +8,7 @@ expect 2 edb probe russian --fen "W:WKa1:Bh8." --ed "$TMP/nosuch"
 expect 1 edb probe russian --fen "W:WKa1:Bh8." --ed "$TMP"
 [ "$out" = "unknown" ] || fail "probe without databases: $out"
 
+expect 2 edb generate russian --pieces 2 --ed "$CLI"
 mkdir ed
 expect 0 edb generate russian --pieces 2 --ed "$TMP/ed"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "generate prints its log: $out"
