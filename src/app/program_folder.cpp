@@ -35,7 +35,9 @@ bool FolderIsWritable(const std::string& folder) {
 TProgramFolderChoice ChooseProgramFolder(const TProgramFolderInputs& in, bool (*writable)(const std::string&)) {
   if (!in.HomeOption.empty()) return {withSlash(in.HomeOption), true};
   if (!in.EnvHome.empty()) return {withSlash(in.EnvHome), true};
-  if (!in.ExeFolder.empty() && writable(in.ExeFolder)) return {withSlash(in.ExeFolder), false};
+  // An installed program keeps its data elsewhere; its folder is not the user's.
+  const bool dataBesideExe = in.ShippedData.empty() || withSlash(in.ShippedData) == withSlash(in.ExeFolder);
+  if (!in.ExeFolder.empty() && dataBesideExe && writable(in.ExeFolder)) return {withSlash(in.ExeFolder), false};
   // XDG_DATA_HOME counts only when it is an absolute path.
   std::string data = in.XdgDataHome;
   if (data.empty() || data[0] != '/') data = (in.UserHome.empty() ? std::string("/tmp") : in.UserHome) + "/.local/share";
@@ -64,6 +66,16 @@ std::string ExecutableFolder() {
   return withSlash(exe.parent_path().string());
 }
 
+std::string ShippedDataFolder(const std::string& exeFolder) {
+  const std::string exe = withSlash(exeFolder);
+  if (FolderExists(exe + "Languages")) return exe;
+  std::error_code ec;
+  const std::filesystem::path share =
+      std::filesystem::weakly_canonical(std::filesystem::path(exe) / ".." / "share" / "veltra", ec);
+  if (!ec && FolderExists((share / "Languages").string())) return withSlash(share.string());
+  return exe;
+}
+
 std::string HomeOptionFromArgs(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--home" && i + 1 < args.size()) return args[i + 1];
@@ -79,9 +91,10 @@ const std::string& InitProgramFolder(const std::vector<std::string>& args) {
   in.ExeFolder = ExecutableFolder();
   in.XdgDataHome = envOrEmpty("XDG_DATA_HOME");
   in.UserHome = envOrEmpty("HOME");
+  in.ShippedData = ShippedDataFolder(in.ExeFolder);
   const TProgramFolderChoice choice = ChooseProgramFolder(in, FolderIsWritable);
   ProgramFolder = choice.Folder;
-  if (choice.Seed) SeedProgramFolder(choice.Folder, in.ExeFolder);
+  if (choice.Seed) SeedProgramFolder(choice.Folder, in.ShippedData);
   return ProgramFolder;
 }
 

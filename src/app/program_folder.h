@@ -5,11 +5,13 @@
 // formed by appending to it. It is, in this order of precedence:
 //   1. the folder given by "--home DIR" on the command line;
 //   2. the folder in the environment variable VELTRA_HOME;
-//   3. the folder of the executable, when it is writable;
+//   3. the folder of the executable, when it is writable and the shipped
+//      data lies beside it (a build, or a copy of the program in a folder);
 //   4. $XDG_DATA_HOME/veltra (default ~/.local/share/veltra).
 // A folder chosen by 1, 2 or 4 is created when missing and seeded once with
-// the data shipped beside the executable; files already there are never
-// overwritten.
+// the shipped data; files already there are never overwritten. The shipped
+// data lies beside the executable, or, for an installed program, in
+// share/veltra under the installation prefix (<prefix>/bin/veltra).
 #pragma once
 
 #include <string>
@@ -28,6 +30,7 @@ struct TProgramFolderInputs {
   std::string ExeFolder;    // folder of the executable
   std::string XdgDataHome;  // XDG_DATA_HOME, or empty
   std::string UserHome;     // HOME, or empty
+  std::string ShippedData;  // folder of the shipped data; empty: the executable's folder
 };
 
 struct TProgramFolderChoice {
@@ -44,6 +47,11 @@ bool SeedProgramFolder(const std::string& folder, const std::string& shipped);
 
 // The folder of the running executable, ending in "/".
 std::string ExecutableFolder();
+
+// Where the data that comes with the program lies for an executable in
+// `exeFolder`: that folder when it holds the data folders, else
+// `exeFolder`/../share/veltra/ when that holds them, else `exeFolder`.
+std::string ShippedDataFolder(const std::string& exeFolder);
 
 // "--home DIR" or "--home=DIR" among the arguments; empty when absent.
 std::string HomeOptionFromArgs(const std::vector<std::string>& args);

@@ -21,12 +21,17 @@ TEST(ProgramFolder, Precedence) {
     const char* folder;
     bool seed;
   } cases[] = {
-      {{"/h", "/env", "/opt/v", "/xdg", "/home/u"}, alwaysWritable, "/h/", true},
-      {{"", "/env/", "/opt/v", "/xdg", "/home/u"}, alwaysWritable, "/env/", true},
-      {{"", "", "/opt/v/", "/xdg", "/home/u"}, alwaysWritable, "/opt/v/", false},
-      {{"", "", "/opt/v/", "/xdg", "/home/u"}, neverWritable, "/xdg/veltra/", true},
-      {{"", "", "/opt/v/", "", "/home/u"}, neverWritable, "/home/u/.local/share/veltra/", true},
-      {{"", "", "/opt/v/", "relative", "/home/u"}, neverWritable, "/home/u/.local/share/veltra/", true},
+      {{"/h", "/env", "/opt/v", "/xdg", "/home/u", ""}, alwaysWritable, "/h/", true},
+      {{"", "/env/", "/opt/v", "/xdg", "/home/u", ""}, alwaysWritable, "/env/", true},
+      {{"", "", "/opt/v/", "/xdg", "/home/u", ""}, alwaysWritable, "/opt/v/", false},
+      {{"", "", "/opt/v/", "/xdg", "/home/u", ""}, neverWritable, "/xdg/veltra/", true},
+      {{"", "", "/opt/v/", "", "/home/u", ""}, neverWritable, "/home/u/.local/share/veltra/", true},
+      {{"", "", "/opt/v/", "relative", "/home/u", ""}, neverWritable, "/home/u/.local/share/veltra/", true},
+      // Installed: the data lies in <prefix>/share/veltra, so even a
+      // writable bin folder is not the program folder.
+      {{"", "", "/home/u/.local/bin/", "", "/home/u", "/home/u/.local/share/veltra/"}, alwaysWritable,
+       "/home/u/.local/share/veltra/", true},
+      {{"", "", "/opt/v/", "", "/home/u", "/opt/v"}, alwaysWritable, "/opt/v/", false},
   };
   for (const auto& c : cases) {
     const TProgramFolderChoice choice = ChooseProgramFolder(c.in, c.writable);
@@ -36,6 +41,17 @@ TEST(ProgramFolder, Precedence) {
   EXPECT_EQ(HomeOptionFromArgs({"veltra", "--home", "/a"}), "/a");
   EXPECT_EQ(HomeOptionFromArgs({"veltra", "--home=/b"}), "/b");
   EXPECT_EQ(HomeOptionFromArgs({"veltra", "--home"}), "");
+}
+
+TEST(ProgramFolder, ShippedDataBesideTheProgramOrUnderShare) {
+  TempFolder build, prefix;
+  build.write("Languages/English.txt", "x");
+  EXPECT_EQ(ShippedDataFolder(build.dir()), build.dir());
+  prefix.write("bin/veltra", "");
+  prefix.write("share/veltra/Languages/English.txt", "x");
+  EXPECT_EQ(ShippedDataFolder(prefix.dir() + "bin/"), prefix.dir() + "share/veltra/");
+  TempFolder bare;
+  EXPECT_EQ(ShippedDataFolder(bare.dir()), bare.dir());
 }
 
 TEST(ProgramFolder, SeedingCopiesShippedDataWithoutOverwriting) {

@@ -1,0 +1,59 @@
+// veltra: the desktop program.
+//
+//   veltra [--home DIR]
+//
+// The program folder (settings, log, data) is DIR, else $VELTRA_HOME, else
+// the executable's folder when the data lies beside it, else
+// $XDG_DATA_HOME/veltra seeded with the shipped data. Without a display the
+// program says so and names the command-line tool instead.
+#include <QApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/engine_setup.h"
+#include "app/program_folder.h"
+#include "app/startup.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/main_window.h"
+#include "ui/screenshot_tour.h"
+
+namespace {
+
+bool displayAvailable() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace veltra;
+  if (!displayAvailable()) {
+    std::fprintf(stderr, "veltra: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); the command-line tool is %s\n",
+                 (ExecutableFolder() + "veltra-cli").c_str());
+    return 1;
+  }
+  const std::vector<std::string> args(argv, argv + argc);
+  InitProgramFolder(args);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("veltra"));
+  QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
+  QApplication::setDesktopFileName(QStringLiteral("veltra"));
+
+  TMainWindow window;
+  const TEngineHooks hooks = MakeEngineHooks();
+  window.SetEngineHooks(hooks);
+  InitVeltra(window, hooks);
+  window.ShowStarted();
+  // Developer switch: walk through the window saving pictures, then quit.
+  for (size_t i = 1; i + 1 < args.size(); ++i) {
+    if (args[i] != "--screenshots") continue;
+    for (const QString& file : RunScreenshotTour(window, QString::fromStdString(args[i + 1])))
+      std::printf("%s\n", file.toLocal8Bit().constData());
+    window.SetCloseSequence(false);
+    return 0;
+  }
+  return app.exec();
+}

@@ -1,0 +1,213 @@
+// The main window: board, clock, game panel, information area, book and
+// results grids, status bar, menus, tool bar and the board buttons.
+//
+// The window draws what the game window logic (`TGameWindow`) tells it
+// through `TGameWindowView` and forwards every command and input to it; it
+// is also the set of windows that start-up and close talk to
+// (`TAppWindows`). A 25 ms timer runs the logic's `Tick`. Every caption is a
+// language text, set again at once by `ChangeLanguage`.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "app/game_window.h"
+#include "app/startup.h"
+#include "platform/qt/qt_ui_services.h"
+
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace veltra {
+
+class TBoardWidget;
+class TGamePanel;
+class TGameInfoDialog;
+class TLogWindow;
+
+class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindows {
+  Q_OBJECT
+
+ public:
+  // `services` (may be null: the Qt desktop services) answers message boxes
+  // and questions; tests pass a recording one.
+  explicit TMainWindow(TUiServices* services = nullptr, QWidget* parent = nullptr);
+  ~TMainWindow() override;
+
+  TGameWindow& Window() { return *window_; }
+  TBoardWidget* Board() const { return board_; }
+  TGamePanel* Panel() const { return panel_; }
+  QLabel* InfoPanel() const { return info_; }
+  QLabel* StatusPanel(int i) const { return status_[i]; }
+  QAction* Action(const char* name) const;
+  QMenu* TempMenu() const { return tempMenu_; }
+
+  // The engine's part of variant changes and of the close sequence.
+  void SetEngineHooks(const TEngineHooks& hooks);
+  const TEngineHooks& EngineHooks() const { return engineHooks_; }
+  // Shows the window after start-up (maximised when the settings say so)
+  // and runs the first-run set-up when it is pending.
+  void ShowStarted();
+  // Runs the close sequence when asked to close; off for a window that was
+  // never started (tests that build the window without InitVeltra).
+  void SetCloseSequence(bool on) { closeSequence_ = on; }
+
+  // ---- TGameWindowView ----
+  void RepaintBoard(const TBoard& board, bool reversed, const TMove* lastMove) override;
+  void ShowTree() override;
+  void BuildTree() override;
+  void ReadHeader() override;
+  void ShowBookMoves(const TBookView& book) override;
+  void ShowInfoText(const std::string& text) override;
+  void SetStopButton(const std::string& text, bool running) override;
+  void SetClockText(const std::string& text) override;
+  void SetStatusText(int panel, const std::string& text) override;
+  TNewMoveDialogAnswer AskNewMove(const std::vector<std::string>& continuations) override;
+  void ShowSetupControls(const TSetupControls& controls) override;
+  void UpdateMenus(const TMenuState& state) override;
+  void SetGamesMenu(const std::vector<TGamesMenuItem>& items) override;
+  void ApplyLayout(const TLayout& layout) override;
+  void ShowSearchInfo(const TSearchInfo& info) override;
+  void ClearSearchInfo() override;
+
+  // ---- TAppWindows ----
+  void ResetOpenGames() override;
+  void SetPlayingMode(bool play) override;
+  void SetPiecePicture(int slot, const std::string& path) override;
+  void ChangeLanguage() override;
+  void ShowLanguageHint(LanguageHint hint) override;
+  void ShowInterfaceSettings(const TSettings& s) override;
+  void SetResultList(const std::array<std::string_view, 6>& texts) override;
+  void ShowFtpFields(const TFtpSettings& ftp) override;
+  void ShowEngineOptions(int threads, int memory, int edbMemory) override;
+  void SetVariant(TypeOfGame v) override;
+  void MaximizeMainWindow() override;
+  void SetMainBounds(int left, int top, int width, int height) override;
+  void ApplyLayout(int boardSize) override;
+  void SetFonts(const TFontSetting& game, const TFontSetting& database) override;
+  void PrepareDatabaseWindow() override;
+  void OpenDatabase(const std::string& path) override;
+  void NewGame() override;
+  void LoadMoveSound() override;
+  void BuildGamesMenu() override;
+  void ShowFirstRunSetup() override;
+  void StopEngine() override;
+  bool GameModified() override;
+  SaveAnswer AskSaveGame(const std::string& question) override;
+  void SaveGame() override;
+  std::string CloseDatabase() override;
+  void CollectSettings(TSettings& s) override;
+
+  // The board look from the settings (colours, coordinates, blind play).
+  void ApplyBoardSettings();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // A caption that ChangeLanguage sets again from a language text.
+  struct Caption {
+    QPointer<QObject> target;
+    int text = 0;
+  };
+
+  void buildWidgets();
+  void buildMenus();
+  void buildGameMenu();
+  void buildEditMenu();
+  void buildViewMenu();
+  void buildTimeMenu();
+  void buildPlayCoachMenus();
+  void buildOtherMenus();
+  void buildPanelMenu();
+  void buildToolBar();
+  QAction* addAction(QMenu* menu, const char* name, int text, const QKeySequence& shortcut = {});
+  QAction* addLiteralAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& shortcut = {});
+  QMenu* addMenu(QMenu* parent, int text);
+  void caption(QObject* target, int text);
+  void setCaption(QObject* target, const QString& text);
+  void layOut();
+  void refreshPanelFromGame();
+  void showPanelMenu(const QPoint& globalPos);
+  void showGameInformation();
+  void showCommentDialog();
+  void showSetTime();
+  void showSelectColors();
+  void showFontDialog();
+  void showLog();
+  void showAbout();
+  void chooseLanguage(const QString& name);
+  void rebuildLanguageMenu();
+  void onSquarePressed(int square, int button);
+  void onMovePressed(int moveIndex, Qt::MouseButton button, const QPoint& globalPos);
+  void setupDone();
+  void tick();
+
+  std::unique_ptr<TQtUiServices> qtServices_;
+  TUiServices* services_ = nullptr;
+  std::unique_ptr<TGameWindow> window_;
+  TEngineHooks engineHooks_;
+
+  // Widgets.
+  QWidget* client_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  TBoardWidget* board_ = nullptr;
+  TGamePanel* panel_ = nullptr;
+  QLabel* clock_ = nullptr;
+  QLabel* info_ = nullptr;
+  QLabel* search_ = nullptr;
+  QTableWidget* bookGrid_ = nullptr;
+  QTableWidget* resultsGrid_ = nullptr;
+  QWidget* navigation_ = nullptr;
+  std::array<QToolButton*, 4> navButtons_{};
+  QToolButton* replayButton_ = nullptr;
+  QPushButton* stopButton_ = nullptr;
+  QWidget* setup_ = nullptr;
+  QPushButton* setupDone_ = nullptr;
+  QPushButton* setupClear_ = nullptr;
+  QPushButton* setupStart_ = nullptr;
+  QPushButton* setupFen_ = nullptr;
+  QLabel* setupToMove_ = nullptr;
+  std::array<QRadioButton*, 2> setupSide_{};
+  QLabel* setupFirstMoveLabel_ = nullptr;
+  QSpinBox* setupFirstMove_ = nullptr;
+  std::array<QLabel*, 3> status_{};
+  QTimer* timer_ = nullptr;
+
+  // Menus.
+  std::vector<Caption> captions_;
+  std::vector<QMenu*> setupDisabledMenus_;  // Game, Database, Play, Coach, Window
+  QMenu* languageMenu_ = nullptr;
+  QMenu* windowMenu_ = nullptr;
+  QMenu* tempMenu_ = nullptr;
+  QMenu* panelMenu_ = nullptr;
+  std::vector<QAction*> variantActions_;
+  std::vector<QAction*> levelActions_;
+  std::vector<QAction*> timeActions_;
+  TGameInfoDialog* gameInfo_ = nullptr;
+  QPointer<TLogWindow> log_;
+
+  TLayout layout_;
+  TMenuState menuState_;
+  bool closeSequence_ = true;
+  bool maximize_ = false;
+  std::array<std::string_view, 6> resultTexts_{"*", "2-0", "1-1", "0-2", "2-0t", "0-2t"};
+  std::array<int, 3> engineOptions_{1, 128, 600};  // threads, memory, endgame memory
+};
+
+}  // namespace veltra

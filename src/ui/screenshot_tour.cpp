@@ -1,0 +1,95 @@
+#include "ui/screenshot_tour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QThread>
+
+#include "app/language.h"
+#include "app/settings.h"
+#include "game/pdn_reader.h"
+#include "ui/main_window.h"
+
+namespace veltra {
+
+namespace {
+
+// A Russian game with two variations of the first reply, one of them with
+// a sub-variation, and comments.
+constexpr const char* kTourMoves =
+    "1. c3-d4 {The most popular opening move.} f6-g5 (1... b6-a5 2. b2-c3 (2. d4-c5 d6:b4 3. a3:c5) "
+    "2... a7-b6) (1... f6-e5 2. d4:f6 g7:e5) 2. g3-f4 {Attacking at once.} g7-f6 3. b2-c3 h8-g7 "
+    "4. c1-b2 b6-a5 5. f4-e5 d6:f4 6. f2-g3 {Forcing an exchange on the next move.} *";
+
+// Lets the window lay itself out and run its timer duties.
+void settle(TMainWindow& w) {
+  for (int i = 0; i < 8; ++i) {
+    QApplication::processEvents();
+    w.Window().Tick();
+    QThread::msleep(30);
+  }
+}
+
+}  // namespace
+
+QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
+  QDir().mkpath(folder);
+  QStringList written;
+  auto shot = [&](const char* name) {
+    settle(w);
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name) + ".png");
+    if (w.grab().save(path)) written << path;
+  };
+  TGameWindow& game = w.Window();
+  w.resize(1100, 760);
+  settle(w);
+
+  // The start position of each board class.
+  const struct {
+    TypeOfGame variant;
+    const char* name;
+  } boards[] = {{kRussian, "1-russian"}, {kSpantsiretti, "2-spantsiretti"}, {kInternational, "3-international"},
+                {kCanadian, "4-canadian"}};
+  for (const auto& b : boards) {
+    game.SetVariant(b.variant, false);
+    game.NewGame(0);
+    shot(b.name);
+  }
+
+  // A game with variations and comments, shown at its fourth move.
+  game.SetVariant(kRussian, false);
+  game.NewGame(0);
+  TGame& g = game.Game();
+  ReadPdnGame({"[Event \"Club championship\"]", "[Site \"Riga\"]", "[Date \"2024.05.07\"]", "[White \"Ivanov\"]",
+               "[Black \"Petrov\"]", "[GameType \"25\"]"},
+              kTourMoves, g, kRussian);
+  game.Last();
+  settle(w);
+  for (int i = 0; i < 5; ++i) game.Back();
+  game.RequestTree(TGameWindow::kTreeBuild | TGameWindow::kTreeHeader | TGameWindow::kTreeShow);
+  shot("5-game-tree");
+
+  // The same position on the reversed board.
+  game.ToggleReversed();
+  shot("6-reversed");
+  game.ToggleReversed();
+
+  // Setting up a position: the current board with a king added.
+  game.EnterSetup(false);
+  game.BoardPress(14, 0);
+  game.BoardPress(14, 0);
+  shot("7-setup");
+  game.SetupDone(0, 1);
+
+  // The Russian texts.
+  if (ReadLanguage("Russian")) {
+    Settings.LanguageName = "Russian";
+    w.ChangeLanguage();
+    shot("8-russian");
+    ReadLanguage("English");
+    Settings.LanguageName = "English";
+    w.ChangeLanguage();
+  }
+  return written;
+}
+
+}  // namespace veltra

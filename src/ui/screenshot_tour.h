@@ -1,0 +1,18 @@
+// A scripted walk through the main window that saves a picture of the window
+// at each step, for people to look at after a change to the windows
+// (scripts/screenshots runs it through the hidden switch --screenshots DIR).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace veltra {
+
+class TMainWindow;
+
+// Drives `window` through the board classes, a game with variations and
+// comments, the set-up mode, the reversed board and the Russian texts, and
+// saves DIR/<step>.png for each; returns the files written.
+QStringList RunScreenshotTour(TMainWindow& window, const QString& folder);
+
+}  // namespace veltra
