@@ -62,6 +62,7 @@ QTableWidget* grid(QWidget* parent, int columns) {
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->setFocusPolicy(Qt::NoFocus);
   g->horizontalHeader()->setStretchLastSection(true);
+  g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 4);
   g->hide();
   return g;
 }

@@ -105,7 +105,8 @@ void TMainWindow::buildGameMenu() {
     action->setCheckable(true);
     variants->addAction(action);
     variantActions_.push_back(action);
-    connect(action, &QAction::triggered, this, [this, v] { window_->SetVariant(static_cast<TypeOfGame>(v), true); });
+    // A new board class starts a new game; on the same board the game stays.
+    connect(action, &QAction::triggered, this, [this, v] { window_->SetVariant(static_cast<TypeOfGame>(v), false); });
   }
   game->addSeparator();
   addAction(game, "save", 110, QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -301,7 +302,7 @@ void TMainWindow::buildToolBar() {
       {"replaceGame", QStyle::SP_DialogApplyButton}, {"loadPrevious", QStyle::SP_ArrowBack},
       {"loadNext", QStyle::SP_ArrowForward},  {"goToDatabase", QStyle::SP_DirOpenIcon},
       {"quickSearch", QStyle::SP_FileDialogContentsView}, {"reversed", QStyle::SP_BrowserReload},
-      {"compute", QStyle::SP_ComputerIcon},   {"help", QStyle::SP_DialogHelpButton},
+      {"compute", QStyle::SP_ComputerIcon},   {"help", QStyle::SP_MessageBoxQuestion},
   };
   // "Replace game" lives on the tool bar only.
   auto* replace = new QAction(LangQ(14), this);
