@@ -48,6 +48,8 @@ class Args {
   long intOption(std::string_view name, long fallback, long lo, long hi);
   // The positional arguments left; fails on any unknown "--option".
   std::vector<std::string> positionals(size_t min, size_t max);
+  // The first argument left, or "".
+  std::string_view front() const { return args_.empty() ? std::string_view() : std::string_view(args_.front()); }
 
  private:
   std::vector<std::string> args_;
@@ -123,6 +125,10 @@ TEngineParams variantEngine(TypeOfGame t, const std::string& file, bool mailbox)
 // them), rank numbers and file letters for the algebraic variants, the square
 // numbers of each row for the numeric ones, and the side to move.
 std::string boardDiagram(const TBrd& b, TDColor side, TypeOfGame t);
+
+// "db search" and "db sort" (cmd_db_search.cpp), given the arguments from "search" / "sort" on.
+int runDbSearch(Args& args);
+int runDbSort(Args& args);
 
 using CommandFn = int (*)(Args& args);
 

@@ -205,6 +205,8 @@ int runConvert(const std::string& path) {
 }
 
 int runDb(Args& args) {
+  if (args.front() == "search") return runDbSearch(args);
+  if (args.front() == "sort") return runDbSort(args);
   const std::string v = args.option("variant");
   const TypeOfGame variant = v.empty() ? static_cast<TypeOfGame>(programSettings().TypeOfGame) : parseVariant(v);
   const std::string range = args.option("games");
@@ -233,7 +235,12 @@ const CommandRegistrar kDb(
     "db list DB [--from N] [--count K]\n"
     "db show DB N\n"
     "db info DB\n"
-    "db convert DB",
+    "db convert DB\n"
+    "db search DB [--white S] [--black S] [--event S] [--site S] [--annotator S] [--years A-B]\n"
+    "  [--moves A-B] [--result LIST] [--ignore-colors] [--variant V] [--deleted] [--comments]\n"
+    "  [--variations] [--uncommented] [--position FEN [--reversed] [--white-moves|--black-moves]\n"
+    "  [--initial-only]] [--combination FROM-TO --captures N]\n"
+    "db sort DB --keys KEY,... [--save]",
     "Game databases: DB names the three files DB.vmd, DB.vmn, DB.vmm (any of them, or the\n"
     "name without extension).\n"
     "  create    a new empty database; an existing one is replaced only with --overwrite.\n"
@@ -249,11 +256,22 @@ const CommandRegistrar kDb(
     "            result | moves | flags.\n"
     "  show      one game as PDN, names and comments as UTF-8.\n"
     "  info      sizes and counts; convert: an older database to the current format.\n"
+    "  search    one line per game found: number | move shown | players, then \"N games\n"
+    "            found\". Names match by part, in any case; --ignore-colors lets them match\n"
+    "            with colours swapped. --result takes *,1-0,=,0-1,1-0t,0-1t. --position\n"
+    "            finds a position (with its side to move, unless --white-moves or\n"
+    "            --black-moves), --reversed also with colours exchanged; --combination\n"
+    "            c3-* finds captures of --captures N pieces or more from c3 (* any square).\n"
+    "  sort      the games in the order of the keys (tournament, round, date, white,\n"
+    "            black, site, annotator, result, length); --save writes that order into\n"
+    "            the database, so game numbers change.\n"
     "\n"
     "examples:\n"
     "  veltra-cli db import club ussr1947.pdn\n"
     "  veltra-cli db list club --from 1 --count 20\n"
     "  veltra-cli db show club 12\n"
+    "  veltra-cli db search club --white ivanov --years 1990-2000 --result 1-0\n"
+    "  veltra-cli db sort club --keys date,white --save\n"
     "  veltra-cli db export club best.pdn --games 1-10 --encoding utf-8\n",
     runDb);
 
