@@ -87,7 +87,7 @@ int runShow(const std::string& bookPath, const std::string& variant, const BookO
   TOpenMoves moves;
   BookLookup(t, moves, board, side);
   std::printf("book %s (%d records)\n", BookOpen ? BookPath().c_str() : "-", BookRecordCount());
-  if (!moves.openposcomm.empty()) std::printf("comment: %s\n", moves.openposcomm.c_str());
+  if (!moves.openposcomm.empty()) std::printf("comment: %s\n", displayText(moves.openposcomm).c_str());
   std::printf("%-16s %-18s %-5s %5s %5s %6s\n", "move", "stat", "class", "freq", "qual", "eval");
   for (int i = 1; i <= moves.Op_moves; ++i) {
     const TOpenMoveEntry& e = moves.openmoves[i];

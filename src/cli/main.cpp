@@ -206,13 +206,7 @@ bool looksBinary(const std::string& path) {
 
 TypeOfGame parseVariant(const std::string& text) {
   for (int t = 1; t <= kVariantCount; ++t) {
-    const std::string_view name = VariantName(static_cast<TypeOfGame>(t));
-    if (text.size() == name.size() &&
-        std::equal(text.begin(), text.end(), name.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        })) {
-      return static_cast<TypeOfGame>(t);
-    }
+    if (EqualsIgnoringCase(text, VariantName(static_cast<TypeOfGame>(t)))) return static_cast<TypeOfGame>(t);
   }
   errno = 0;
   char* end = nullptr;
@@ -265,6 +259,15 @@ void printHelp(const Command& c) {
 
 bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
+// An error as one line: line breaks of library texts become spaces.
+void printError(const char* command, const char* text) {
+  std::string line = text;
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  std::fprintf(stderr, "veltra-cli %s: %s\n", command, line.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -307,10 +310,10 @@ int main(int argc, char** argv) {
       Args commandArgs(std::vector<std::string>(args.begin() + 1, args.end()));
       return c.run(commandArgs);
     } catch (const UsageError& e) {
-      std::fprintf(stderr, "veltra-cli %s: %s\n", c.name, e.what());
+      printError(c.name, e.what());
       return 2;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "veltra-cli %s: %s\n", c.name, e.what());
+      printError(c.name, e.what());
       return 1;
     }
   }
