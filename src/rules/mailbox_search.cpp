@@ -17,7 +17,12 @@ int64_t NowHundredths() {
 
 namespace {
 constexpr int16_t kWindow = 2000;
-}
+// Deepest ply searched: beyond it a position is scored as it stands, even
+// with captures pending, as in the bitboard search.
+constexpr int kHardPlyLimit = 98;
+// Nodes between two looks at the clock.
+constexpr uint32_t kClockInterval = 1024;
+}  // namespace
 
 int16_t MailboxEval(TDColor side, const TNewBoard& nb, TypeOfGame t) {
   CountEvaluation();
@@ -52,6 +57,12 @@ void SortByScore(int count, TMoveList& list, int16_t* scores) {
 
 int16_t MailboxSearch(const TNewBoard& nb, int16_t alpha, int16_t beta, TypeOfGame t, TDColor side,
                       uint8_t depthLimit, uint8_t ply) {
+  // The clock is read every so many nodes wherever they are: a long chain of
+  // captures past the depth limit never reaches an ordering pass, and a time
+  // limit must end it all the same.
+  thread_local uint32_t nodes = 0;
+  if (++nodes % kClockInterval == 0) CheckSearchTime();
+  if (StopRequested()) return 0;
   // 1. The moves; none: the side to move has lost.
   TMoveListBuffer buffer;
   TMoveList& list = buffer.list();
@@ -73,14 +84,16 @@ int16_t MailboxSearch(const TNewBoard& nb, int16_t alpha, int16_t beta, TypeOfGa
     }
     SortByScore(count, list, scores);
   }
-  // 3. The moves in order; at the depth limit only captures go on.
+  // 3. The moves in order; at the depth limit only captures go on, and not
+  // past the hard ply limit.
   const bool quietHere = list[0].lt == 0;
+  const bool leaves = (ply >= depthLimit && quietHere) || ply >= kHardPlyLimit;
   int16_t best = alpha;
   for (int i = 0; i < count; ++i) {
     TNewBoard child = nb;
     MakeNewBoardMove(list[i], child, t);
     int16_t score;
-    if (ply >= depthLimit && quietHere) {
+    if (leaves) {
       score = static_cast<int16_t>(-MailboxEval(other, child, t));
     } else {
       score = static_cast<int16_t>(-MailboxSearch(child, static_cast<int16_t>(-beta), static_cast<int16_t>(-best), t,

@@ -3,8 +3,9 @@
 // It works directly on the mailbox form with the mailbox move generator and a
 // material-and-advancement evaluation, and is the only search that handles
 // every board size, the 12x12 board included. Scores are from the side to
-// move; a side without a legal move scores ply - 2001. Captures are always
-// searched to the end, beyond the depth limit.
+// move; a side without a legal move scores ply - 2001. Captures are
+// searched to the end beyond the depth limit, up to ply 98. The clock of the
+// search driver's time limit is read every 1,024 nodes.
 #pragma once
 
 #include <cstdint>

@@ -48,6 +48,24 @@ TEST(MailboxSearch, PrefersWinningMaterial) {
   EXPECT_LT(v, 1400);
 }
 
+// Kings everywhere: captures follow captures far past the depth limit, more
+// chains than any search can walk. The time limit ends the search all the
+// same, although no ordering pass (where the clock used to be read) runs.
+TEST(MailboxSearch, TimeLimitEndsLongCaptureChains) {
+  TBoard board;
+  for (int s : {1, 3, 5, 12, 14, 21, 23, 25, 32, 34, 41, 43, 45, 47, 49, 28, 30}) board.b[s - 1] = 2;
+  for (int s : {2, 4, 6, 7, 8, 9, 10, 11, 13, 15, 16, 17, 18, 19, 20, 22, 24, 26, 27, 29, 31, 33, 35, 36, 37}) {
+    board.b[s - 1] = -2;
+  }
+  StopSearch = 0;
+  SearchStartTime = NowHundredths();
+  SearchTimeLimit = 20;
+  EXPECT_EQ(MailboxSearch(mailbox(board, kInternational), -2000, 2000, kInternational, white, 5, 2), 0);
+  EXPECT_EQ(StopSearch.load(), 1);
+  StopSearch = 0;
+  SearchTimeLimit = INT64_MAX / 4;
+}
+
 TEST(MailboxSearch, StopRequestEndsTheSearchAtOnce) {
   StopSearch = 1;
   EvalCounter = 0;
