@@ -95,6 +95,12 @@ TEST(WdlCodec, DamagedStreamsAreRefused) {
   // A run whose value symbol is 3.
   const auto badValue = pack({3, 0, 0, 3});
   EXPECT_FALSE(DecodeWdlBlock(badValue.data(), badValue.size(), 5, out.data()));
+  // Draws padding a block to a whole byte may lengthen its last run: 7 draws
+  // fill a block of 6 (padded to 8), not a block of 4 (a whole byte already).
+  const auto draws7 = pack({3, 0, 2, 0});
+  EXPECT_TRUE(DecodeWdlBlock(draws7.data(), draws7.size(), 6, out.data()));
+  EXPECT_EQ(DecodeWdlValue(draws7.data(), draws7.size(), 6, 5), 0);
+  EXPECT_FALSE(DecodeWdlBlock(draws7.data(), draws7.size(), 4, out.data()));
 }
 
 TEST(MtwCodec, MarksTakeTheMostFrequentCodeAndBlocksInflateExactly) {

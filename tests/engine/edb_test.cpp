@@ -96,6 +96,41 @@ TEST(EdbSlices, EmptySetNumbersAndIndexes) {
   EXPECT_EQ(EdbFileName(c, kRussian, kEdbMtw), "D:/bases/Russian/MTW/4-2101-0-3");
 }
 
+// Numbers and indexes worked out by hand from the formulas: a man's rank
+// within its row group counts down from the row's highest square; kings are
+// ranked over the squares below them that men and other kings leave free.
+TEST(EdbSlices, IndexesWorkedOutByHand) {
+  InitEdbKeys();
+  const struct {
+    TypeOfGame t;
+    std::vector<std::pair<int, int>> pieces;  // internal square, code
+    int32_t number;
+    uint64_t index;
+  } cases[] = {
+      // Kings only: kB = C(10-1-1, 1) = 8, kW = C(5-1, 1) = 4; KW = 32, KB = 31.
+      {kRussian, {{5, 2}, {10, -2}}, 110000, 4 * 31 + 8},
+      // A man each on its second row (sum 2, group of 4): W square 6 and B
+      // square 27 (turned: square 6) both have rank 7 - 5 = 2.
+      {kRussian, {{6, 1}, {27, -1}}, 11000202, 2 * 4 + 2},
+      // W man 6 (rank 2), W king 3, B king 20: kB = C(20-1-1-1, 1) = 17,
+      // kW = C(3-1, 1) = 2; R = 31, KW = 31, KB = 30.
+      {kRussian, {{6, 1}, {3, 2}, {20, -2}}, 10110200, (2 * 31 + 2) * 30 + 17},
+      // International kings on 1 and 50: kB = C(48, 1), kW = C(0, 1) = 0.
+      {kInternational, {{1, 2}, {50, -2}}, 110000, 48},
+  };
+  for (const auto& c : cases) {
+    BuildSliceTable(c.t);
+    TBoard board{};
+    for (const auto& [square, code] : c.pieces) board.b[square - 1] = static_cast<int8_t>(code);
+    TBitBoard64 pos;
+    BoardToBit64(board, pos, c.t);
+    TEdbKey key;
+    ASSERT_TRUE(EdbLocate(pos, c.t, key)) << c.number;
+    EXPECT_EQ(key.number, c.number);
+    EXPECT_EQ(EdbPositionIndex(pos, key, c.t), c.index) << c.number;
+  }
+}
+
 TEST(EdbSlices, IndexesOfAClassAreDistinctAndDense) {
   InitEdbKeys();
   BuildSliceTable(kRussian);
@@ -197,6 +232,47 @@ TEST(EdbProbe, SearchTakesTheDatabaseValueByPly) {
     }
   }
   SearchEvalFunc = TEvalFuncNew();
+}
+
+// A file made by hand as another writer would make it: International, one
+// man on its first row against one king, 5 x 49 = 245 positions in one WDL
+// block, written as a win for index 0 and one run of draws that goes on over
+// the three draws padding the block to 248 positions (a whole byte).
+TEST(EdbProbe, WdlBlockPaddedToWholeBytesIsRead) {
+  TempDir dir;
+  InitEdbKeys();
+  BuildSliceTable(kInternational);
+  EdbSettings.EDPath = dir.path();
+  ResetEdb();
+  const TEdbClass cls{1, 0, 0, 1, 1, 0};
+  ASSERT_EQ(EdbPositionCount(cls, kInternational), 245u);
+  // Symbols: 2 (win), 3 3 (a run, six digits) 0 0 2 1 3 2 (247 - 89 = 158), 0 (draw).
+  const std::vector<uint8_t> data = {2 | 3 << 2 | 3 << 4 | 0 << 6, 0 | 2 << 2 | 1 << 4 | 3 << 6, 2 | 0 << 2};
+  std::vector<uint8_t> file(16 + 4, 0);
+  file[0] = 4;                                   // N1: one block offset
+  file[8] = static_cast<uint8_t>(data.size());  // N2
+  file.insert(file.end(), data.begin(), data.end());
+  const std::string path = EdbFileName(dir.path(), cls, kInternational, kEdbWdl);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                             static_cast<std::streamsize>(file.size()));
+  auto at = [](int man, int king) {
+    TBoard board{};
+    board.b[man - 1] = 1;
+    board.b[king - 1] = -2;
+    TBitBoard64 pos;
+    BoardToBit64(board, pos, kInternational);
+    return pos;
+  };
+  int value = 0;
+  // Index 0: the man on 5 (rank 0 of its row), the king on 1 (below it).
+  ASSERT_TRUE(ProbeEDB(at(5, 1), kInternational, 20, value));
+  EXPECT_EQ(value, 1500);
+  // The last index, 4 x 49 + 48: the man on 1, the king on 50.
+  ASSERT_TRUE(ProbeEDB(at(1, 50), kInternational, 20, value));
+  EXPECT_EQ(value, 0);
+  EdbSettings.EDPath.clear();
+  ResetEdb();
 }
 
 TEST(EdbProbe, DamagedFilesMissAndAreLoggedOnce) {

@@ -164,12 +164,26 @@ bool ParseEdbImage(const uint8_t* bytes, size_t size, uint64_t positions, int ra
   return true;
 }
 
+namespace {
+
+// A writer may pad a block to a whole number of bytes with up to three draw
+// codes, which can join the block's last run of draws: such a run may pass
+// the end of the block up to the next multiple of four positions.
+bool fitsBlock(int& length, int value, int done, int positions) {
+  if (length <= positions - done) return true;
+  if (value != 0 || done + length > (positions + 3) / 4 * 4) return false;
+  length = positions - done;
+  return true;
+}
+
+}  // namespace
+
 bool DecodeWdlBlock(const uint8_t* p, size_t len, int positions, uint8_t* out) {
   SymbolReader r(p, len);
   int done = 0;
   while (done < positions) {
     int length = 0, value = 0;
-    if (!nextItem(r, length, value) || length > positions - done) return false;
+    if (!nextItem(r, length, value) || !fitsBlock(length, value, done, positions)) return false;
     std::fill(out + done, out + done + length, static_cast<uint8_t>(value));
     done += length;
   }
@@ -182,7 +196,7 @@ int DecodeWdlValue(const uint8_t* p, size_t len, int positions, int offset) {
   int done = 0;
   while (true) {
     int length = 0, value = 0;
-    if (!nextItem(r, length, value) || length > positions - done) return -1;
+    if (!nextItem(r, length, value) || !fitsBlock(length, value, done, positions)) return -1;
     done += length;
     if (offset < done) return value;
   }

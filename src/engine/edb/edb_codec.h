@@ -19,7 +19,8 @@
 //   g = 2: h l m                  length 16h + 4l + m + 25   (25 .. 88)
 //   g = 3: h m0 m1 m2 m3 m4       length 1024h + 256m0 + 64m1 + 16m2 + 4m3 + m4 + 89
 // and one more symbol gives the value of the whole run. A run never goes
-// past the end of its block; runs longer than 4,184 are written in pieces.
+// past the end of its block (a run of draws may, by up to the next multiple
+// of four positions: padding); runs longer than 4,184 are written in pieces.
 //
 // MTW blocks hold 2,048 positions, one byte each, as one zlib stream; block
 // k runs from its offset to the next block's offset (the last one to the end

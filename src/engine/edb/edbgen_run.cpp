@@ -223,8 +223,17 @@ void TEdbGenerator::RunGenerationPass(TEdbGenMode mode) {
     return;
   }
   if (opt_.kind == kEdbMtw) {
-    // Distances: repeated until no value changes.
+    // Distances: repeated until no value changes. A distance grows by at
+    // least one ply per pass that changes it and a code holds at most 254,
+    // so a run that is still changing after that many passes never ends.
+    constexpr int kMaxMtwPasses = 256;
+    int passes = 0;
     do {
+      if (++passes > kMaxMtwPasses) {
+        log("    Error: distances still changing after " + std::to_string(kMaxMtwPasses) + " passes");
+        failed_ = true;
+        return;
+      }
       changed_ = false;
       runRanges([&](Thread& th, uint64_t b, uint64_t e) {
         th.pass = 1;
