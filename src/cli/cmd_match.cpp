@@ -184,15 +184,18 @@ std::string eloText(double elo) {
 
 // The last line: the results, the score, its Elo difference and the 95%
 // interval of that difference. The interval is the Wilson score interval of
-// the score fraction (draws count half), which stays honest for few games
-// and for one-sided results: 2-0 gives [+124, +inf], not a margin of 0.
+// the score fraction, with the spread of the single results (1, 1/2, 0) in
+// place of s(1 - s) so that draws narrow it: it stays honest for few games
+// and for one-sided results, where a normal-approximation margin is 0 (2-0
+// gives [-113, +inf]).
 std::string summary(int wins, int losses, int draws) {
   const int n = wins + losses + draws;
   if (n == 0) return "A: 0 wins, 0 losses, 0 draws, no games";
   const double s = (wins + 0.5 * draws) / n;
+  const double var = (wins * (1 - s) * (1 - s) + losses * s * s + draws * (0.5 - s) * (0.5 - s)) / n;
   const double z = 1.959964, z2n = z * z / n;
   const double centre = (s + z2n / 2) / (1 + z2n);
-  const double half = z * std::sqrt(s * (1 - s) / n + z2n / (4.0 * n)) / (1 + z2n);
+  const double half = z * std::sqrt(var / n + z2n / (4.0 * n)) / (1 + z2n);
   char text[200];
   std::snprintf(text, sizeof text, "A: %d wins, %d losses, %d draws, score %.1f%%, elo %s, 95%% interval [%s, %s]", wins,
                 losses, draws, 100 * s, eloText(eloOf(s)).c_str(), eloText(eloOf(centre - half)).c_str(),
