@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "rules/movegen.h"
@@ -27,6 +30,35 @@ const std::array<uint8_t, 256>& lowerTable() {
     }
   }
   return lower;
+}
+
+// The material after move m, from the material before it: only the squares
+// the move names change (each counted once, as a capture may end where it
+// began).
+void updateCount(TPieceCount& c, const TBrd& before, const TBrd& after, const TMove& m) {
+  int d[5] = {0, 0, 0, 0, 0};  // by code + 2: black king, black man, -, white man, white king
+  uint64_t seen[2] = {0, 0};
+  const int used = m.lt == 0 ? 2 : 2 * std::min<int>(m.lt, kMaxCaptured) + 1;
+  for (int k = 0; k < used; ++k) {
+    const int sq = m.mv[static_cast<size_t>(k)];
+    if (sq < 1 || sq > kMaxSquares) continue;
+    uint64_t& word = seen[(sq - 1) / 64];
+    const uint64_t bit = uint64_t{1} << ((sq - 1) % 64);
+    if (word & bit) continue;
+    word |= bit;
+    const int x = before[static_cast<size_t>(sq - 1)], y = after[static_cast<size_t>(sq - 1)];
+    if (x != y) {
+      if (x >= -2 && x <= 2) --d[x + 2];
+      if (y >= -2 && y <= 2) ++d[y + 2];
+    }
+  }
+  c.blackKings = static_cast<uint8_t>(c.blackKings + d[0]);
+  c.blackMen = static_cast<uint8_t>(c.blackMen + d[1]);
+  c.whiteMen = static_cast<uint8_t>(c.whiteMen + d[3]);
+  c.whiteKings = static_cast<uint8_t>(c.whiteKings + d[4]);
+  c.whitePieces = static_cast<uint8_t>(c.whiteMen + c.whiteKings);
+  c.blackPieces = static_cast<uint8_t>(c.blackMen + c.blackKings);
+  c.allPieces = static_cast<uint8_t>(c.whitePieces + c.blackPieces);
 }
 
 }  // namespace
@@ -175,6 +207,31 @@ void SetQuickSearch(TSearchInfo& info, const TGame& game) {
 
 // ---- The position walk ----------------------------------------------------------
 
+namespace {
+
+// The material on the first n squares (the board of the game's variant).
+TPieceCount countPieces(const TBrd& b, int n) {
+  unsigned wm = 0, wk = 0, bm = 0, bk = 0;
+  for (int i = 0; i < n; ++i) {
+    const int8_t v = b[static_cast<size_t>(i)];
+    wm += v == 1;
+    wk += v == 2;
+    bm += v == -1;
+    bk += v == -2;
+  }
+  TPieceCount c;
+  c.whiteMen = static_cast<uint8_t>(wm);
+  c.whiteKings = static_cast<uint8_t>(wk);
+  c.blackMen = static_cast<uint8_t>(bm);
+  c.blackKings = static_cast<uint8_t>(bk);
+  c.whitePieces = static_cast<uint8_t>(wm + wk);
+  c.blackPieces = static_cast<uint8_t>(bm + bk);
+  c.allPieces = static_cast<uint8_t>(wm + wk + bm + bk);
+  return c;
+}
+
+}  // namespace
+
 TPositionMatcher::TPositionMatcher(const TSearchInfo& info)
     : white_(info.whitemovechecked),
       black_(info.blackmovechecked),
@@ -182,6 +239,7 @@ TPositionMatcher::TPositionMatcher(const TSearchInfo& info)
       onlyInitial_(info.onlyinitial),
       comb_(info.Comb),
       n_(BoardChoiceSquares(info.board)) {
+  anyLimit_ = info.wm || info.bm || info.wk || info.bk || info.tot;
   limits_ = Limits{info.wm,     info.bm,     info.wk,     info.bk,     info.tot,    info.wmmin, info.wmmax, info.bmmin,
                    info.bmmax,  info.wkmin,  info.wkmax,  info.bkmin,  info.bkmax,  info.totmin, info.totmax};
   int patMen[2] = {0, 0}, patKings[2] = {0, 0};
@@ -213,6 +271,7 @@ TPositionMatcher::TPositionMatcher(const TSearchInfo& info)
 }
 
 bool TPositionMatcher::limitsHold(const TPieceCount& c, bool reversed) const {
+  if (!anyLimit_) return true;
   const int whiteMen = reversed ? c.blackMen : c.whiteMen;
   const int blackMen = reversed ? c.whiteMen : c.blackMen;
   const int whiteKings = reversed ? c.blackKings : c.whiteKings;
@@ -310,15 +369,19 @@ int32_t TPositionMatcher::Walk(const TGame& game, bool prune) const {
     int32_t node;
     int side;
     TBoard board;
+    TPieceCount count;
   };
-  thread_local std::vector<Frame> stack;
+  thread_local std::vector<Frame> frames;
+  std::vector<Frame>& stack = frames;
   stack.clear();
-  stack.push_back({0, h.FirstMove == white ? 0 : 1, GameStartBoard(game)});
+  const TBoard startBoard = GameStartBoard(game);
+  const int squares = Rules(t).SquareCount;
+  stack.push_back({0, h.FirstMove == white ? 0 : 1, startBoard, countPieces(startBoard.b, squares)});
   int32_t found = -1;
   while (!stack.empty()) {
     const Frame f = stack.back();
     stack.pop_back();
-    const TPieceCount c = CountPieces(f.board.b);
+    const TPieceCount& c = f.count;
     // 1, 2. The straight and the reversed test; a match ends this line.
     const int32_t match = testNode(f.node, f.board.b, f.side, c);
     if (match >= 0) {
@@ -344,8 +407,10 @@ int32_t TPositionMatcher::Walk(const TGame& game, bool prune) const {
       if (game.Moves[static_cast<size_t>(order[j])].main) std::swap(order[0], order[j]);
     }
     for (size_t j = order.size(); j-- > 0;) {
-      Frame next{order[j], 1 - f.side, f.board};
-      MakeMove(game.Moves[static_cast<size_t>(order[j])], next.board, t);
+      const TMove& m = game.Moves[static_cast<size_t>(order[j])];
+      Frame next{order[j], 1 - f.side, f.board, c};
+      MakeMove(m, next.board, t);
+      updateCount(next.count, f.board.b, next.board.b, m);
       stack.push_back(next);
     }
   }
@@ -462,25 +527,98 @@ struct TCandidate {
   TGameHeader header;
 };
 
-// Replays the candidates of a batch, spread over the walkers' threads.
-void walkCandidates(const TVeltraDB& db, const TPositionMatcher& matcher, const std::vector<TCandidate>& cands,
-                    std::vector<int32_t>& found, std::vector<TWalker>& walkers, int64_t movesSize) {
-  found.assign(cands.size(), -1);
-  auto work = [&](size_t first, size_t stride, TWalker& w) {
-    for (size_t i = first; i < cands.size(); i += stride) {
-      if (!ReadGameForSearch(db, cands[i].num, cands[i].header, w.game, w.buffer, movesSize)) {
+// Replays the candidates of each batch on the calling thread and on helper
+// threads that live as long as the search. Games are handed out one at a
+// time, so a helper that the system leaves waiting holds up nothing but the
+// game it has taken.
+class TWalkPool {
+ public:
+  TWalkPool(const TVeltraDB& db, const TPositionMatcher& matcher, int threads, int64_t movesSize)
+      : db_(db), matcher_(matcher), movesSize_(movesSize), walkers_(static_cast<size_t>(std::max(threads, 1))) {
+    for (size_t i = 1; i < walkers_.size(); ++i) helpers_.emplace_back([this, i] { helperLoop(i); });
+  }
+  ~TWalkPool() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+  }
+  TWalkPool(const TWalkPool&) = delete;
+  TWalkPool& operator=(const TWalkPool&) = delete;
+
+  // found[i]: the matching node of candidate i, or -1.
+  void Run(const std::vector<TCandidate>& cands, std::vector<int32_t>& found) {
+    found.assign(cands.size(), -1);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      cands_ = &cands;
+      found_ = &found;
+      next_ = 0;
+      ++generation_;
+    }
+    if (cands.size() > 1) wake_.notify_all();
+    work(walkers_[0]);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return busy_ == 0; });
+    cands_ = nullptr;
+    found_ = nullptr;
+  }
+
+  int32_t Unreadable() const {
+    int32_t n = 0;
+    for (const TWalker& w : walkers_) n += w.unreadable;
+    return n;
+  }
+
+ private:
+  void work(TWalker& w) {
+    const std::vector<TCandidate>& cands = *cands_;
+    std::vector<int32_t>& found = *found_;
+    for (size_t i = next_++; i < cands.size(); i = next_++) {
+      if (!ReadGameForSearch(db_, cands[i].num, cands[i].header, w.game, w.buffer, movesSize_)) {
         if (IsValidVariant(cands[i].header.TypeOfGame)) ++w.unreadable;
         continue;
       }
-      found[i] = matcher.Walk(w.game);
+      found[i] = matcher_.Walk(w.game);
     }
-  };
-  const size_t threads = cands.size() >= 8 ? walkers.size() : 1;
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work, t, threads, std::ref(walkers[t]));
-  work(0, threads, walkers[0]);
-  for (std::thread& th : pool) th.join();
-}
+  }
+
+  void helperLoop(size_t index) {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        if (!cands_) continue;
+        ++busy_;
+      }
+      work(walkers_[index]);
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        --busy_;
+      }
+      done_.notify_all();
+    }
+  }
+
+  const TVeltraDB& db_;
+  const TPositionMatcher& matcher_;
+  const int64_t movesSize_;
+  std::vector<TWalker> walkers_;
+  std::vector<std::thread> helpers_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  uint64_t generation_ = 0;
+  bool stop_ = false;
+  int busy_ = 0;  // helpers working on the current batch
+  const std::vector<TCandidate>* cands_ = nullptr;
+  std::vector<int32_t>* found_ = nullptr;
+  std::atomic<size_t> next_{0};
+};
 
 std::string unreadableText(int32_t count) { return std::to_string(count) + " games could not be read"; }
 
@@ -527,8 +665,8 @@ TSearchResult Search(TVeltraDB& db, const TSearchInfo& info, TGameList& list, TP
   TSearchInfo prepared = info;
   DeriveReversed(prepared);
   const TPositionMatcher matcher(prepared);
-  std::vector<TWalker> walkers(static_cast<size_t>(threads));
   const int64_t movesSize = db.DBMain.Size();
+  TWalkPool pool(db, matcher, info.position ? threads : 1, movesSize);
   progress.Open("Search", "Searching...", db.DBSize);
   std::vector<TCandidate> cands;
   std::vector<int32_t> found;
@@ -546,15 +684,14 @@ TSearchResult Search(TVeltraDB& db, const TSearchInfo& info, TGameList& list, TP
           return;
         }
         // 8. The position walk.
-        walkCandidates(db, matcher, cands, found, walkers, movesSize);
+        pool.Run(cands, found);
         for (size_t i = 0; i < cands.size(); ++i) {
           if (found[i] < 0) continue;
           list.Append(cands[i].num, found[i]);
           ++result.hits;
         }
       });
-  int32_t unreadable = 0;
-  for (const TWalker& w : walkers) unreadable += w.unreadable;
+  const int32_t unreadable = pool.Unreadable();
   if (unreadable > 0 && result.ok) result.error = unreadableText(unreadable) + " in " + db.DBNameMain;
   progress.Close();
   return result;

@@ -139,6 +139,7 @@ class TPositionMatcher {
   bool white_, black_, reversed_, onlyInitial_, comb_;
   int n_;
   Limits limits_{};
+  bool anyLimit_ = false;
   std::vector<Square> straight_, reversedSquares_;
   int combFr_, combTo_, combFrRev_, combToRev_, combCnt_;
   // Least men and pieces per side a match needs (straight test: white,
