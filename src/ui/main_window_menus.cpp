@@ -27,7 +27,7 @@ namespace {
 // Commands of features the program does not have yet: present, disabled.
 constexpr const char* kLaterCommands[] = {
     "save", "saveAsNew", "loadPrevious", "loadNext", "deleteGame", "selectGame", "importText",
-    "copyBitmap", "compute", "offerDraw", "exportGame", "exportDiagram", "exportGif", "gameAnalysis",
+    "copyBitmap", "diagramGif", "diagramUpload", "compute", "offerDraw", "exportGame", "exportGif", "gameAnalysis",
     "autoplay", "interface", "engineSettings", "internetServer", "goToDatabase", "quickSearch",
     "replaceGame", "enginesMatch", "enginesTourn", "editEngine", "tools", "removeComments",
     "removeVariations", "addVariation"};
@@ -130,7 +130,6 @@ void TMainWindow::buildEditMenu() {
   connect(addAction(edit, "copyText", 302), &QAction::triggered, this, [this] { window_->CopyText(); });
   connect(addAction(edit, "copyFen", 303), &QAction::triggered, this, [this] { window_->CopyFen(); });
   connect(addAction(edit, "copyNotation", 304), &QAction::triggered, this, [this] { window_->CopyNotation(); });
-  addAction(edit, "copyBitmap", 305);
 }
 
 void TMainWindow::buildViewMenu() {
@@ -212,7 +211,10 @@ void TMainWindow::buildPlayCoachMenus() {
   connect(extended, &QAction::triggered, this, [this] { window_->ToggleExtendedAnalysis(); });
   coach->addSeparator();
   addAction(coach, "exportGame", 238);
-  addAction(coach, "exportDiagram", 151);
+  QMenu* diagram = addMenu(coach, 151);
+  addAction(diagram, "copyBitmap", 305);
+  addLiteralAction(diagram, "diagramGif", QStringLiteral("*.GIF"));
+  addLiteralAction(diagram, "diagramUpload", QStringLiteral("Morvenhall"));
   addAction(coach, "exportGif", 277);
   coach->addSeparator();
   addAction(coach, "gameAnalysis", 32);

@@ -5,8 +5,15 @@
 #include <QThread>
 
 #include "app/language.h"
+#include "app/results.h"
 #include "app/settings.h"
 #include "game/pdn_reader.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/comment_dialog.h"
+#include "ui/dialogs/game_info_dialog.h"
+#include "ui/dialogs/new_move_dialog.h"
+#include "ui/dialogs/select_colors_dialog.h"
+#include "ui/dialogs/set_time_dialog.h"
 #include "ui/main_window.h"
 
 namespace veltra {
@@ -56,6 +63,7 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
   }
 
   // A game with variations and comments, shown at its fourth move.
+  game.Game().Modified = false;
   game.SetVariant(kRussian, false);
   game.NewGame(0);
   TGame& g = game.Game();
@@ -80,11 +88,48 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
   shot("7-setup");
   game.SetupDone(0, 1);
 
+  // Play mode: the clock above the game panel. (The tour's games are never
+  // saved: no question may stop it.)
+  game.Game().Modified = false;
+  game.PlayMode();
+  game.NewGame(0);
+  shot("8-play-mode");
+  game.Analysis_Mode();
+
+  // The dialogs, each on its own.
+  auto dialogShot = [&](QDialog& d, const char* name) {
+    d.show();
+    settle(w);
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name) + ".png");
+    if (d.grab().save(path)) written << path;
+    d.close();
+  };
+  {
+    TGameInfoDialog info(&w);
+    info.SetResultTexts(ResultList(Settings.ResType));
+    info.Load(g, nullptr);
+    dialogShot(info, "d1-game-information");
+    TCommentDialog comment(&w);
+    comment.SetTexts("Before the move.", "A long comment after the move. [#]");
+    dialogShot(comment, "d2-comment");
+    TSetTimeDialog time(&w);
+    time.SetFields(TSetTime{}, kEnglish);
+    dialogShot(time, "d3-set-time");
+    TNewMoveDialog newMove(&w);
+    newMove.SetContinuations({"c3-d4", "g3-h4"});
+    dialogShot(newMove, "d4-new-move");
+    TSelectColorsDialog colours(&w);
+    colours.Load(Settings);
+    dialogShot(colours, "d5-select-colors");
+    TAboutDialog about(&w);
+    dialogShot(about, "d6-about");
+  }
+
   // The Russian texts.
   if (ReadLanguage("Russian")) {
     Settings.LanguageName = "Russian";
     w.ChangeLanguage();
-    shot("8-russian");
+    shot("9-russian");
     ReadLanguage("English");
     Settings.LanguageName = "English";
     w.ChangeLanguage();
