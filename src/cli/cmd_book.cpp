@@ -69,7 +69,7 @@ TBoard openBookAndPosition(const std::string& bookPath, const std::string& varia
   if (!fen.empty() && !ReadFenStrict(t, fen, board.b, side, &error)) throw UsageError("unreadable FEN: " + error);
   requireInputFile(bookPath, "book");
   if (!BookIni(bookPath)) {
-    throw UsageError("cannot open book " + bookPath + (BookMessage.empty() ? "" : ": " + BookMessage));
+    throw UsageError(BookMessage.empty() ? "cannot open book " + bookPath : BookMessage);
   }
   if (!BookMessage.empty()) std::fprintf(stderr, "%s\n", BookMessage.c_str());
   return board;

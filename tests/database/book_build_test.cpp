@@ -183,6 +183,17 @@ TEST_F(BookBuildTest, TornBookKeepsItsWholeRecordsAndSaysSo) {
   EXPECT_EQ(std::filesystem::file_size(book) % kOpenBytes, 0u);
 }
 
+// A file in the book's place that is no book is not taken as old records.
+TEST_F(BookBuildTest, AFileThatIsNoBookIsNotExtended) {
+  const std::string book = dir_.path("b.cbk");
+  const std::string text(36 * 10, 'x');
+  dbtest::writeBytes(book, text);
+  const TBookBuildResult r = BuildBook(db_, book, 255, 0, false);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("not a book"), std::string::npos) << r.error;
+  EXPECT_EQ(dbtest::readBytes(book), text);
+}
+
 TEST_F(BookBuildTest, FailsCleanlyWithoutDatabaseAndKeepsTheOldBook) {
   const std::string book = dir_.path("b.cbk");
   ASSERT_TRUE(BuildBook(db_, book, 255, 0, false).ok);

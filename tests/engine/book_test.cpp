@@ -347,23 +347,70 @@ TEST_F(BookTest, TornFileOpensWithWholeRecords) {
   EXPECT_EQ(lookupStart().Op_moves, 7);
 }
 
-TEST_F(BookTest, UnsortedFileNeitherLoopsNorReadsOutside) {
-  std::vector<TOpen> records;
+// A file that is not a book is refused with a message naming it and the
+// first record that is no book record; no book is then open.
+TEST_F(BookTest, FilesThatAreNoBooksAreRefused) {
   std::mt19937 random(11);
-  for (int i = 0; i < 300; ++i) {
-    TOpen r;
-    for (auto& byte : r.position) byte = static_cast<uint8_t>(random());
-    r.wh = static_cast<uint16_t>(random());
-    records.push_back(r);
+  std::string noise(36 * 300, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  std::string pdn;
+  while (pdn.size() < 36 * 20) pdn += "[Event \"Moscow\"]\r\n[White \"Ivanov\"]\r\n\r\n1. c3-d4 f6-g5 *\r\n";
+  auto bytesOf = [](std::vector<TOpen> records) {
+    std::string bytes;
+    for (const TOpen& r : records) {
+      std::array<uint8_t, kOpenBytes> b{};
+      SerializeOpen(r, b);
+      bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    return bytes;
+  };
+  TOpen over = record({"c3-d4"}), marked = record({"c3-d4"});
+  over.dr = 65501;
+  marked.sign = 9;
+  std::vector<TOpen> sorted = {record({}), record({"c3-d4"})};
+  SortAndMergeBook(sorted);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* fault;
+  } cases[] = {
+      {"random bytes", noise, "record 1 has"},
+      {"a PDN file", pdn, "record 1 has a mark"},
+      {"unsorted", bytesOf({sorted[1], sorted[0]}), "record 2 has positions out of order"},
+      {"a counter above 65500", bytesOf({over}), "record 1 has a game count"},
+      {"a mark 9", bytesOf({record({}), marked}), "record 2 has a mark 9"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path("x.cbk"), std::ios::binary | std::ios::trunc) << c.bytes;
+    EXPECT_FALSE(BookIni(path("x.cbk"))) << c.what;
+    EXPECT_FALSE(BookOpen) << c.what;
+    EXPECT_NE(BookMessage.find(path("x.cbk") + ": not a book: " + c.fault), std::string::npos)
+        << c.what << ": " << BookMessage;
+    std::vector<TOpen> read;
+    std::string error;
+    EXPECT_FALSE(ReadBookFile(path("x.cbk"), read, nullptr, &error)) << c.what;
+    EXPECT_NE(error.find("not a book"), std::string::npos) << c.what;
+    EXPECT_EQ(lookupStart().openmoves[1].stat, kTextNoBook) << c.what;
   }
-  records.push_back(record({"c3-d4"}, 1, 1, 1));
-  ASSERT_TRUE(WriteBookFile(path("u.cbk"), records.data(), records.size()));
-  ASSERT_TRUE(BookIni(path("u.cbk")));
-  const TOpenMoves m = lookupStart();
-  EXPECT_EQ(m.Op_moves, 7);
-  for (const TOpen& r : records) EXPECT_LE(FindBookRecord(r.position), 301);
-  EXPECT_TRUE(SetBookEval(record({"g3-h4"}).position, 0));
-  EXPECT_EQ(BookRecordCount(), 302);
+  // The records of a book in order open.
+  std::ofstream(path("x.cbk"), std::ios::binary | std::ios::trunc) << bytesOf(sorted);
+  EXPECT_TRUE(BookIni(path("x.cbk"))) << BookMessage;
+}
+
+// The comment file is read up to the lines a record can name (65,536) and
+// each line up to 4 KiB, whatever the file holds.
+TEST_F(BookTest, CommentFileIsReadWithinBounds) {
+  const std::string book = makeBook({record({})});
+  {
+    std::ofstream cbn(path("b.cbn"), std::ios::binary);
+    cbn << std::string(10000, 'a') << "\n";
+    cbn << std::string(200000, '\n');
+  }
+  ASSERT_TRUE(BookIni(book));
+  EXPECT_EQ(BookComments.size(), kMaxBookComments);
+  EXPECT_EQ(BookComments[0].size(), kMaxBookCommentBytes);
+  EXPECT_NE(BookMessage.find("only the first 65536 comment lines"), std::string::npos) << BookMessage;
+  EXPECT_NE(BookMessage.find("cut at 4096 bytes"), std::string::npos) << BookMessage;
 }
 
 TEST_F(BookTest, PositionCommentsFromTheCbnFile) {

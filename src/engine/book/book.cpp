@@ -88,16 +88,87 @@ std::string existingPath(const std::string& path) {
   return path;
 }
 
-void readComments(const std::string& path) {
-  std::ifstream in(existingPath(commentsPath(path)), std::ios::binary);
-  if (!in) return;
+// Reads the comment lines. A record names a line by a 16-bit number, so
+// lines past 65,536 are never shown and are not read; a line is kept up to
+// 4 KiB. Returns a note when the file held more than that.
+std::string readComments(const std::string& path) {
+  const std::string cbn = existingPath(commentsPath(path));
+  std::FILE* in = std::fopen(cbn.c_str(), "rb");
+  if (!in) return std::string();
   std::vector<std::string> lines;
   std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+  bool cut = false, more = false;
+  char buffer[65536];
+  size_t got;
+  while (!more && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    for (size_t i = 0; i < got; ++i) {
+      if (buffer[i] != '\n') {
+        if (line.size() < kMaxBookCommentBytes) {
+          line += buffer[i];
+        } else {
+          cut = true;
+        }
+        continue;
+      }
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(std::move(line));
+      line.clear();
+      if (lines.size() == kMaxBookComments) {
+        more = i + 1 < got || std::fgetc(in) != EOF;
+        break;
+      }
+    }
   }
+  if (!more && !line.empty()) lines.push_back(std::move(line));
+  std::fclose(in);
   if (!lines.empty()) BookComments = std::move(lines);
+  std::string note;
+  if (more) note = cbn + ": only the first " + std::to_string(kMaxBookComments) + " comment lines are read";
+  if (cut) note += std::string(note.empty() ? cbn + ": " : "; ") + "comment lines are cut at " +
+                   std::to_string(kMaxBookCommentBytes) + " bytes";
+  return note;
+}
+
+// What makes record n no book record, or empty: every packed byte holds
+// three squares in base 5 (at most 124), the counters stay within their cap,
+// the mark is one of 0..7, and the records ascend by position.
+std::string recordFault(const TOpen& r, const TOpen* previous) {
+  for (uint8_t b : r.position) {
+    if (b > 124) return "a packed square byte " + std::to_string(b) + " above 124";
+  }
+  if (r.wh > kBookCounterCap || r.dr > kBookCounterCap || r.bl > kBookCounterCap) return "a game count above 65500";
+  if (r.sign > 7) return "a mark " + std::to_string(r.sign) + " above 7";
+  if (previous && PositionBefore(r.position, previous->position)) return "positions out of order";
+  return std::string();
+}
+
+// Reads and checks the records of an open book file; `out` (when given)
+// receives them. False with `error` at the first record that is no record.
+bool scanRecords(int fd, int64_t records, const std::string& path, std::vector<TOpen>* out, std::string& error) {
+  std::vector<uint8_t> chunk(static_cast<size_t>(kOpenBytes) * 4096);
+  TOpen previous;
+  int64_t done = 0;
+  while (done < records) {
+    const int64_t n = std::min<int64_t>(records - done, 4096);
+    if (!readExact(fd, done * kOpenBytes, chunk.data(), static_cast<size_t>(n * kOpenBytes))) {
+      error = "cannot read " + path;
+      return false;
+    }
+    for (int64_t i = 0; i < n; ++i) {
+      std::array<uint8_t, kOpenBytes> rec{};
+      std::copy_n(chunk.begin() + i * kOpenBytes, kOpenBytes, rec.begin());
+      const TOpen r = DeserializeOpen(rec);
+      const std::string fault = recordFault(r, done + i > 0 ? &previous : nullptr);
+      if (!fault.empty()) {
+        error = path + ": not a book: record " + std::to_string(done + i + 1) + " has " + fault;
+        return false;
+      }
+      if (out) out->push_back(r);
+      previous = r;
+    }
+    done += n;
+  }
+  return true;
 }
 
 // Lower bound of the position among records 1..count: the first record not
@@ -174,6 +245,12 @@ bool BookIni(const std::string& requested) {
     BookMessage = path + ": too large for a book";
     return false;
   }
+  std::string error;
+  if (!scanRecords(fd, records, path, nullptr, error)) {
+    ::close(fd);
+    BookMessage = error;
+    return false;
+  }
   if (st.st_size % kOpenBytes != 0) {
     BookMessage = path + ": size " + std::to_string(st.st_size) + " is not a multiple of 36; opened with its " +
                   std::to_string(records) + " whole records, the last " + std::to_string(st.st_size % kOpenBytes) +
@@ -183,7 +260,8 @@ bool BookIni(const std::string& requested) {
   bookCount = static_cast<int32_t>(records);
   bookPath = path;
   BookOpen = true;
-  readComments(path);
+  const std::string note = readComments(path);
+  if (!note.empty()) BookMessage += (BookMessage.empty() ? "" : "; ") + note;
   return true;
 }
 
@@ -376,25 +454,15 @@ bool ReadBookFile(const std::string& path, std::vector<TOpen>& out, int64_t* tor
   }
   const int64_t records = st.st_size / kOpenBytes;
   if (tornBytes) *tornBytes = st.st_size % kOpenBytes;
-  out.reserve(static_cast<size_t>(records));
-  std::vector<uint8_t> chunk(static_cast<size_t>(kOpenBytes) * 4096);
-  int64_t done = 0;
-  while (done < records) {
-    const int64_t n = std::min<int64_t>(records - done, 4096);
-    if (!readExact(fd, done * kOpenBytes, chunk.data(), static_cast<size_t>(n * kOpenBytes))) {
-      ::close(fd);
-      setError(error, "cannot read " + path);
-      return false;
-    }
-    for (int64_t i = 0; i < n; ++i) {
-      std::array<uint8_t, kOpenBytes> rec{};
-      std::copy_n(chunk.begin() + i * kOpenBytes, kOpenBytes, rec.begin());
-      out.push_back(DeserializeOpen(rec));
-    }
-    done += n;
-  }
+  out.reserve(static_cast<size_t>(std::min<int64_t>(records, 1 << 20)));
+  std::string fault;
+  const bool ok = scanRecords(fd, records, path, &out, fault);
   ::close(fd);
-  return true;
+  if (!ok) {
+    out.clear();
+    setError(error, fault);
+  }
+  return ok;
 }
 
 bool WriteBookFile(const std::string& path, const TOpen* records, size_t count, std::string* error) {

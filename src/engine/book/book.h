@@ -90,6 +90,11 @@ struct TOpenMoves {
   std::string openposcomm;  // comment of the position itself
 };
 
+// Comment lines read from a .cbn file (records name them by a 16-bit
+// number), and the bytes kept of each.
+constexpr size_t kMaxBookComments = 65536;
+constexpr size_t kMaxBookCommentBytes = 4096;
+
 // Mark symbols by `sign`: 0 "#", 1 "!!", 2 "!", 3 "!?", 4 none, 5 "?!", 6 "?", 7 "??".
 extern const std::array<const char*, 8> BookMarkSymbols;
 
@@ -112,9 +117,12 @@ extern std::vector<std::string> BookComments;
 extern std::string BookMessage;
 
 // Closes the open book, empties BookComments to one empty line, and opens
-// `path` when it exists as a file of 36-byte records; a file with a torn
+// `path` when it exists as a file of 36-byte records that are book records
+// (packed squares, counters, marks and order as a book has them; anything
+// else is refused and BookMessage says what is wrong); a file with a torn
 // last record opens with its whole records and says so in BookMessage. The
-// .cbn file beside it, when present, replaces BookComments. A file whose
+// .cbn file beside it, when present, replaces BookComments (at most 65,536
+// lines of at most 4 KiB are read). A file whose
 // name differs only in case is taken when the exact name is missing.
 // Returns BookOpen.
 bool BookIni(const std::string& path);
