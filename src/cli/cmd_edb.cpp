@@ -96,6 +96,11 @@ int runProbe(const EdbArgs& a) {
   TBitBoard64 pos;
   BoardToBit64(board, pos, t);
   if (side == black) FlipBit64(pos, t);
+  // A file that is there but damaged is named, not taken for a missing one.
+  std::string problem;
+  SetEdbLog([&problem](const std::string& line) {
+    if (problem.empty()) problem = line;
+  });
   int s = 0;
   if (EdbResolve(pos, t, kEdbMtw, 8, s)) {
     const int plies = s == 0 ? 0 : 255 - (s < 0 ? -s : s);
@@ -104,6 +109,7 @@ int runProbe(const EdbArgs& a) {
     printLine(s == 0 ? "draw" : s > 0 ? "win" : "loss");
   } else {
     printLine("unknown");
+    if (!problem.empty()) throw WorkError(problem);
     throw WorkError("no endgame database of " + EdbRootFolder() + " holds this position");
   }
   return 0;

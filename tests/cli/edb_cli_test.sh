@@ -15,4 +15,8 @@ expect 0 edb generate russian --pieces 2 --ed "$TMP/ed"
 printf '%s\n' "$out" | grep -q '^databases=[1-9][0-9]* positions=' || fail "generate summary: $out"
 expect 0 edb probe russian --fen "W:WKa1:Bh8." --ed "$TMP/ed"
 [ "$out" = "win" ] || fail "a king against a man: $out"
+# Damaged files are named as such, not taken for missing ones.
+for f in ed/Russian/WDL/* ed/Russian/MTW/*; do [ -f "$f" ] && printf 'junk' > "$f"; done
+expect 1 edb probe russian --fen "W:WKa1:Bh8." --ed "$TMP/ed"
+err_says "is damaged"
 exit 0

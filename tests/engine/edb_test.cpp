@@ -310,6 +310,23 @@ TEST(EdbProbe, DamagedFilesMissAndAreLoggedOnce) {
     EXPECT_FALSE(ProbeEDB(pos, kRussian, 0, value)) << d.what;
     EXPECT_EQ(logged, 1) << d.what;
   }
+  // A file larger than the memory budget is refused from its header, before
+  // its data is read: here a header that promises 2 MB of data.
+  std::string line;
+  SetEdbLog([&line](const std::string& text) { line = text; });
+  std::vector<char> big(original.begin(), original.begin() + 16);
+  const uint64_t n1 = static_cast<uint8_t>(original[0]) | static_cast<uint64_t>(static_cast<uint8_t>(original[1])) << 8;
+  big.resize(16 + n1, 0);
+  big.resize(big.size() + 2 * 1048576, 0);
+  const uint64_t n2 = 2 * 1048576;
+  for (int k = 0; k < 8; ++k) big[8 + k] = static_cast<char>((n2 >> (8 * k)) & 0xFF);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(big.data(), static_cast<std::streamsize>(big.size()));
+  EdbSettings.EDBMemory = 1;
+  ResetEdb();
+  int value = 0;
+  EXPECT_FALSE(ProbeEDB(pos, kRussian, 0, value));
+  EXPECT_EQ(line, "Endgame database " + path + " is larger than the memory budget of 1 MB");
+  EdbSettings.EDBMemory = 600;
   SetEdbLog(nullptr);
 }
 

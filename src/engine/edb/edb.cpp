@@ -118,19 +118,51 @@ void unloadAllLocked() {
   EdbBytesInUse = 0;
 }
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, bool& missing) {
+// Reads a database file whose header fits: the header is read and checked
+// against the file's size, the database's block count and the memory budget
+// before anything else is read. False with `missing` set when there is no
+// file; else with `error` saying what is wrong.
+bool readEdbImage(const std::string& path, uint64_t positions, int kind, std::vector<uint8_t>& bytes, bool& missing,
+                  std::string& error) {
   std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  missing = static_cast<bool>(ec);
-  if (ec) return false;
+  missing = !std::filesystem::is_regular_file(path, ec);
+  if (missing) return false;
+  const uint64_t size = std::filesystem::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    missing = true;
+  if (ec || !in) {
+    error = "cannot be read";
+    return false;
+  }
+  std::array<uint8_t, kEdbHeaderSize> header{};
+  if (size < kEdbHeaderSize || !in.read(reinterpret_cast<char*>(header.data()), kEdbHeaderSize)) {
+    error = "is damaged: shorter than its header";
+    return false;
+  }
+  uint64_t n1 = 0, n2 = 0;
+  for (int k = 7; k >= 0; --k) {
+    n1 = (n1 << 8) | header[k];
+    n2 = (n2 << 8) | header[8 + k];
+  }
+  const uint64_t body = size - kEdbHeaderSize;
+  if (n1 > body || n2 != body - n1) {
+    error = "is damaged: sizes in the header do not match the file size";
+    return false;
+  }
+  if (n1 % 4 != 0 || n1 / 4 != EdbBlockCount(positions, kind)) {
+    error = "is damaged: block index does not fit the database";
+    return false;
+  }
+  if (body > static_cast<uint64_t>(EdbSettings.EDBMemory) * 1048576) {
+    error = "is larger than the memory budget of " + std::to_string(EdbSettings.EDBMemory) + " MB";
     return false;
   }
   bytes.resize(size);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  return static_cast<size_t>(in.gcount()) == size;
+  std::copy(header.begin(), header.end(), bytes.begin());
+  if (!in.read(reinterpret_cast<char*>(bytes.data() + kEdbHeaderSize), static_cast<std::streamsize>(body))) {
+    error = "cannot be read";
+    return false;
+  }
+  return true;
 }
 
 // Slot of `number` by scanning from its hash; -1 when the table is full.
@@ -440,14 +472,14 @@ bool LoadEdbFile(const std::string& path, int32_t number, int slot, TEdbKind kin
   r.fMask.store(number, std::memory_order_release);
   std::vector<uint8_t> image;
   bool missing = false;
-  if (!readWholeFile(path, image, missing)) {
+  std::string error;
+  if (!readEdbImage(path, positions, kind, image, missing, error)) {
     r.notexists[kind] = 1;
-    if (!missing) EdbLog("Endgame database " + path + " cannot be read");
+    if (!missing) EdbLog("Endgame database " + path + " " + error);
     return false;
   }
   if (EdbBytesInUse.load() > static_cast<int64_t>(EdbSettings.EDBMemory) * 1048576) unloadAllLocked();
   auto data = std::make_shared<TEdbData>();
-  std::string error;
   if (!ParseEdbImage(image.data(), image.size(), positions, kind, data->i, data->c, error)) {
     r.notexists[kind] = 1;
     EdbLog("Endgame database " + path + " is damaged: " + error);
