@@ -26,6 +26,8 @@
 #include "app/program_folder.h"
 #include "app/settings.h"
 #include "database/db_access.h"
+#include "engine/edb/edb.h"
+#include "engine/score_text.h"
 #include "platform/qt/qt_convert.h"
 #include "ui/board_widget.h"
 #include "ui/dialogs/about_dialog.h"
@@ -233,6 +235,13 @@ void TMainWindow::buildWidgets() {
   bookGrid_ = grid(client_, 2);
   bookGrid_->setObjectName(QStringLiteral("bookGrid"));
   bookGrid_->viewport()->installEventFilter(this);
+  bookGrid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* addOnClick = new QAction(LangQ(207), bookGrid_);
+  addOnClick->setObjectName(QStringLiteral("addOnClick"));
+  addOnClick->setCheckable(true);
+  caption(addOnClick, 207);
+  connect(addOnClick, &QAction::triggered, this, [this] { window_->ToggleAddOnClick(); });
+  bookGrid_->addAction(addOnClick);
   resultsGrid_ = grid(client_, 3);
   resultsGrid_->setObjectName(QStringLiteral("resultsGrid"));
   resultsGrid_->setColumnWidth(0, 16);
@@ -449,9 +458,25 @@ void TMainWindow::ShowSetupControls(const TSetupControls& controls) {
 }
 
 void TMainWindow::ShowSearchInfo(const TSearchInfo& info) {
-  search_->setText(ToQt(info.EngineType + " [" + info.EngineNm + "]: " + Lang(60) + " " + info.Depth +
-                        info.DepthProgress + ", " + Lang(64) + "=" + info.Speed + ",  " + Lang(24) + "=" +
-                        info.Time + "\n" + info.PV));
+  // Engine, depth, speed, time and the endgame databases; then the value and
+  // the principal variation.
+  std::string head = info.EngineType + " [" + info.EngineNm + "]: " + Lang(60) + " " + info.Depth +
+                     info.DepthProgress + ", " + Lang(64) + "=" + info.Speed + ",  " + Lang(24) + "=" + info.Time +
+                     ",  ";
+  const int edbPieces = EdbMaxPieces.load(std::memory_order_relaxed);
+  head += edbPieces != 0 ? "EDB" + std::to_string(edbPieces) + "=" + info.Edb + "\n" : std::string("EDB n/a");
+  resultsGrid_->setHorizontalHeaderItem(2, new QTableWidgetItem(ToQt(head).trimmed()));
+  search_->setText(ToQt(head + "\n" + EvalText(info.Eval) + " " + info.PV).trimmed());
+  if (!window_ || !window_->AnalysisMode || info.TotalMoves == 0) return;
+  // Every root move (row i for the i-th, counted from 1): its value and
+  // line; "*" marks the move being searched.
+  const int rows = std::min<int>(info.TotalMoves, static_cast<int>(info.Moves.size()));
+  resultsGrid_->setRowCount(rows);
+  for (int r = 0; r < rows; ++r) {
+    resultsGrid_->setItem(r, 0, new QTableWidgetItem(r + 1 == info.CurrentMove ? QStringLiteral("*") : QString()));
+    resultsGrid_->setItem(r, 1, new QTableWidgetItem(ToQt(EvalText(info.Moves[r].Eval))));
+    resultsGrid_->setItem(r, 2, new QTableWidgetItem(ToQt(info.Moves[r].PVs)));
+  }
 }
 
 void TMainWindow::ClearSearchInfo() {

@@ -364,6 +364,7 @@ void TMainWindow::UpdateMenus(const TMenuState& state) {
   Action("extendedAnalysis")->setChecked(state.ExtendedAnalysis);
   Action("extendedAnalysis")->setEnabled(state.ExtendedAnalysisEnabled);
   Action("reversed")->setChecked(state.BoardReversed);
+  Action("addOnClick")->setChecked(state.AddOnClick);
   for (QMenu* menu : setupDisabledMenus_) menu->setEnabled(state.MenusEnabled);
   toolBar_->setEnabled(state.MenusEnabled);
   clock_->setVisible(state.ClockVisible);
