@@ -82,6 +82,7 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
   game.ToggleReversed();
 
   // Setting up a position: the current board with a king added.
+  game.Game().Modified = false;
   game.EnterSetup(false);
   game.BoardPress(14, 0);
   game.BoardPress(14, 0);
