@@ -623,7 +623,11 @@ bool TMainWindow::GameModified() { return window_->Game().Modified; }
 
 SaveAnswer TMainWindow::AskSaveGame(const std::string& question) {
   switch (services_->AskYesNoCancel(question)) {
-    case TAnswer::Yes: return SaveAnswer::Yes;
+    case TAnswer::Yes:
+      // The game is saved here, so that a game that could not be saved (no
+      // database open, a write error) keeps the program open instead of
+      // being lost; saved, the close goes on as after No.
+      return window_->SaveGameHook(window_->Game()) ? SaveAnswer::No : SaveAnswer::Cancel;
     case TAnswer::No: return SaveAnswer::No;
     default: return SaveAnswer::Cancel;
   }

@@ -113,6 +113,20 @@ TEST_F(MainWindowTest, PlaysByPressesAndTypingAndStepsWithKeys) {
   EXPECT_TRUE(std::filesystem::exists(home_.dir() + kSettingsFileName));
 }
 
+// "Yes" at the close question with no database to save into: the window
+// stays open with its game, and nothing is written.
+TEST_F(MainWindowTest, CloseKeepsAGameThatCannotBeSaved) {
+  press(c3);
+  press(d4);
+  ASSERT_TRUE(game().Modified);
+  services_.yesNoCancelAnswer = TAnswer::Yes;
+  EXPECT_FALSE(window_->close());
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(services_.shown.back(), "info: " + Lang(87));
+  EXPECT_FALSE(std::filesystem::exists(home_.dir() + kSettingsFileName));
+  EXPECT_EQ(shown(d4), 1);
+}
+
 TEST_F(MainWindowTest, VariantOfAnotherBoardClassResizesTheBoard) {
   window_->Action("variant6")->trigger();  // International
   settle();
