@@ -96,6 +96,11 @@ TMainWindow::TMainWindow(TUiServices* services, QWidget* parent) : QMainWindow(p
       services_->ShowError(MainDatabase.LastError.empty() ? Lang(62) : MainDatabase.LastError);
       return false;
     }
+    if (!sameDatabase) {  // appended: the game now comes from the database
+      MainDatabase.DBSize = IndexRecordCount(MainDatabase);
+      game.DBGameNo = MainDatabase.DBSize;
+      game.DBName = MainDatabase.DBNameMain;
+    }
     game.Modified = false;
     return true;
   };
@@ -421,6 +426,7 @@ void TMainWindow::ShowBookMoves(const TBookView& book) {
     bookGrid_->setItem(r, 1, new QTableWidgetItem(ToQt(book.Rows[r].Stats)));
   }
   bookGrid_->setHorizontalHeaderLabels({ToQt(book.BookName), QString()});
+  bookGrid_->resizeColumnToContents(0);
   bookGrid_->setVisible(!book.Rows.empty());
   if (!book.Comment.empty()) ShowInfoText(book.Comment);
   layOut();

@@ -17,6 +17,7 @@
 #include "../app/temp_folder.h"
 #include "app/language.h"
 #include "app/program_folder.h"
+#include "database/db_access.h"
 #include "ui/board_widget.h"
 #include "ui/game_panel.h"
 
@@ -41,6 +42,7 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override {
     window_->SetCloseSequence(false);
     window_.reset();
+    if (MainDatabase.DBOpened) CloseDatabase(MainDatabase);
     ResetLanguage();
   }
 
@@ -125,6 +127,29 @@ TEST_F(MainWindowTest, CloseKeepsAGameThatCannotBeSaved) {
   EXPECT_EQ(services_.shown.back(), "info: " + Lang(87));
   EXPECT_FALSE(std::filesystem::exists(home_.dir() + kSettingsFileName));
   EXPECT_EQ(shown(d4), 1);
+}
+
+// "Yes" with a database open: the game is appended to it before the close.
+TEST_F(MainWindowTest, CloseSavesTheGameIntoTheOpenDatabase) {
+  const std::string path = home_.dir() + "Bases/club.vmd";
+  std::filesystem::create_directories(home_.dir() + "Bases");
+  {
+    TVeltraDB db;
+    ASSERT_TRUE(CreateDatabase(path, db));
+    CloseDatabase(db);
+  }
+  window_->OpenDatabase(path);
+  press(c3);
+  press(d4);
+  services_.yesNoCancelAnswer = TAnswer::Yes;
+  EXPECT_TRUE(window_->close());
+  TVeltraDB db;
+  ASSERT_TRUE(OpenDatabase(path, db, false));
+  EXPECT_EQ(IndexRecordCount(db), 1);
+  TGame saved;
+  ASSERT_TRUE(ReadGame(db, 1, false, saved));
+  EXPECT_EQ(MainLineLength(saved), 1);
+  CloseDatabase(db);
 }
 
 TEST_F(MainWindowTest, VariantOfAnotherBoardClassResizesTheBoard) {
