@@ -200,13 +200,16 @@ void TMainWindow::buildWidgets() {
   }
   setupSide_[0]->setChecked(true);
   sideRow->addStretch();
+  s->addLayout(sideRow, 1, 0, 1, 4);
   setupFirstMoveLabel_ = new QLabel(setup_);
   caption(setupFirstMoveLabel_, 86);
   setupFirstMove_ = new QSpinBox(setup_);
   setupFirstMove_->setRange(1, 127);
-  sideRow->addWidget(setupFirstMoveLabel_);
-  sideRow->addWidget(setupFirstMove_);
-  s->addLayout(sideRow, 1, 0, 1, 4);
+  auto* firstMoveRow = new QHBoxLayout;
+  firstMoveRow->addWidget(setupFirstMoveLabel_);
+  firstMoveRow->addWidget(setupFirstMove_);
+  firstMoveRow->addStretch();
+  s->addLayout(firstMoveRow, 2, 0, 1, 4);
   connect(setupDone_, &QPushButton::clicked, this, [this] { setupDone(); });
   connect(setupClear_, &QPushButton::clicked, this, [this] { window_->SetupClear(); });
   connect(setupStart_, &QPushButton::clicked, this, [this] { window_->SetupStartPosition(); });
@@ -279,8 +282,8 @@ void TMainWindow::layOut() {
   board_->SetBoardSize(size);
   board_->move(kMargin, top);
   const int below = top + size + 4;
-  navigation_->setGeometry(kMargin, below, std::max(size, 300), kButtonRow);
-  setup_->setGeometry(kMargin, below, std::max(size, 360), setup_->sizeHint().height());
+  navigation_->setGeometry(kMargin, below, size, kButtonRow);
+  setup_->setGeometry(kMargin, below, size, setup_->sizeHint().height());
 
   const int x = size + 2 * kMargin;
   const int w = layout_.RightColumnWidth;

@@ -135,6 +135,12 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
     Settings.LanguageName = "English";
     w.ChangeLanguage();
   }
+  // The smallest window, in set-up mode.
+  w.resize(w.minimumSizeHint().expandedTo(QSize(640, 520)));
+  game.Game().Modified = false;
+  game.EnterSetup(false);
+  shot("10-small-setup");
+  game.SetupDone(0, 1);
   return written;
 }
 
