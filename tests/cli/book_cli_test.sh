@@ -22,6 +22,10 @@ expect 2 book build games x.cbk russian --games 9
 expect 2 book build games nosuchfolder/x.cbk russian
 
 expect 2 book show nosuch.cbk russian
+expect 2 book show russian.pdn russian
+err_says "russian.pdn"
+head -c 3600 /dev/urandom > random.cbk
+expect 2 book show random.cbk russian
 expect 2 book show "$TMP" russian
 expect 2 book choose nosuch.cbk russian --level 0
 expect 2 book edit nosuch.cbk russian c3-d4 --eval +
