@@ -204,6 +204,9 @@ int runConvert(const std::string& path) {
   return 0;
 }
 
+int runDbCommand(Args& args, TypeOfGame variant, bool variantGiven, const std::string& range,
+                 const std::string& encoding, long from, long count, bool overwrite);
+
 int runDb(Args& args) {
   if (args.front() == "search") return runDbSearch(args);
   if (args.front() == "sort") return runDbSort(args);
@@ -214,11 +217,21 @@ int runDb(Args& args) {
   const long from = args.intOption("from", 1, 1, INT32_MAX);
   const long count = args.intOption("count", INT32_MAX, 0, INT32_MAX);
   const bool overwrite = args.flag("overwrite");
-  DBSettings.ShowMessage = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+  // Messages of the database library are shown when the command succeeds;
+  // when it fails its one error line says what went wrong.
+  static std::vector<std::string> messages;
+  DBSettings.ShowMessage = [](const std::string& text) { messages.push_back(text); };
+  const int code = runDbCommand(args, variant, !v.empty(), range, encoding, from, count, overwrite);
+  for (const std::string& text : messages) std::fprintf(stderr, "%s\n", displayText(text).c_str());
+  return code;
+}
+
+int runDbCommand(Args& args, TypeOfGame variant, bool variantGiven, const std::string& range,
+                 const std::string& encoding, long from, long count, bool overwrite) {
   const auto pos = args.positionals(2, 3);
   const std::string& cmd = pos[0];
   if (cmd == "create" && pos.size() == 2) return runCreate(pos[1], overwrite);
-  if (cmd == "import" && pos.size() == 3) return runImport(pos[1], pos[2], variant, !v.empty());
+  if (cmd == "import" && pos.size() == 3) return runImport(pos[1], pos[2], variant, variantGiven);
   if (cmd == "export" && pos.size() == 3) return runExport(pos[1], pos[2], range, encoding);
   if (cmd == "list" && pos.size() == 2) return runList(pos[1], from, count);
   if (cmd == "show" && pos.size() == 3) return runShow(pos[1], pos[2]);

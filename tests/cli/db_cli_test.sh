@@ -44,6 +44,9 @@ err_says "cannot write nosuchfolder/out.pdn"
 expect 2 db export games "$TMP"
 expect 2 db show games 2
 expect 2 db list nosuchdb
+printf 'not a database' > bad.vmd; cp bad.vmd bad.vmn; printf '\377' > bad.vmm
+expect 2 db list bad
+err_says "Wrong database type"
 mkdir ro && chmod 555 ro
 if ! touch ro/probe 2>/dev/null; then
   expect 2 db export games ro/out.pdn
