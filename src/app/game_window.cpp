@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "app/engine_line.h"
 #include "app/files.h"
 #include "app/language.h"
 #include "app/program_folder.h"
@@ -149,6 +150,9 @@ void TGameWindow::Tick() {
     ~Leave() { flag = false; }
   } leave{inTick_};
 
+  // What an engine worker handed over: its move, the end of its job, a game
+  // analysed so far.
+  runDuty("!!! Exception in PlayMove!!!", [this] { applyEngineResults(); });
   // 1. Replay, and the forced reply that waits after a user move.
   runDuty("Exception in Clock Module - Autoplay!", [this] { replayDuty(); });
   runDuty("Exception in Clock Module - Autoplay!", [this] { forcedMoveDuty(); });
@@ -182,7 +186,12 @@ void TGameWindow::Tick() {
   runDuty("Exception in Clock Module - Thread Message!", [this] { threadMessageDuty(); });
   // 8. Search output.
   runDuty("Exception in Clock Module - SearchInfo!", [this] {
-    if (!TournamentMode || AnalysisMode) TEngine::PollInfo([this](const TSearchInfo& info) { view_.ShowSearchInfo(info); });
+    if (TournamentMode && !AnalysisMode) return;
+    TSearchOutput output;
+    const bool changed = TEngine::PollInfo([&](const TSearchInfo& info) {
+      output = BuildSearchOutput(info, AnalysisMode, EdbMaxPieces.load());
+    });
+    if (changed) view_.ShowSearchInfo(output);
   });
 }
 
@@ -308,7 +317,10 @@ void TGameWindow::ToggleBlindPlay() {
 void TGameWindow::ToggleExtendedAnalysis() {
   if (!AnalysisMode) return;
   ExtendedAnalysis = !ExtendedAnalysis;
+  SearchInfo.AnalyseAll = ExtendedAnalysis;
   updateMenus();
+  // A running analysis starts again, now with (or without) every root move.
+  if (EngineRunning() && !GameAnalysisRunning()) StartEngine();
 }
 
 void TGameWindow::ToggleAddOnClick() {
@@ -349,6 +361,102 @@ void TGameWindow::StopEngine() {
     if (engine_) engine_->RequestStop();
     EngineIdle.WaitFor(std::chrono::milliseconds(100));
   }
+  applyEngineResults();
+}
+
+// ---- Results of the engine workers ------------------------------------------------
+
+void TGameWindow::PostEngineResult(int gameIndex, int32_t from, const std::optional<TMove>& move) {
+  std::lock_guard<std::mutex> lock(resultLock_);
+  engineResult_ = EngineResult{gameIndex, from, move};
+  resultPending_ = true;
+}
+
+void TGameWindow::PostAnalysedGame(int gameIndex, const TGame& game) {
+  std::lock_guard<std::mutex> lock(resultLock_);
+  analysedIndex_ = gameIndex;
+  analysedGame_ = game;
+  analysedPending_ = true;
+  resultPending_ = true;
+}
+
+void TGameWindow::applyEngineResults() {
+  if (!resultPending_.load()) return;
+  std::optional<EngineResult> result;
+  std::optional<TGame> analysed;
+  int analysedIndex = 0;
+  {
+    std::lock_guard<std::mutex> lock(resultLock_);
+    result.swap(engineResult_);
+    analysed.swap(analysedGame_);
+    analysedIndex = analysedIndex_;
+  }
+  // The flags stay up until the game shows the result, so no command of
+  // this thread sees the game without it.
+  if (analysed) applyAnalysedGame(analysedIndex, *analysed);
+  if (result) applyEngineResult(*result);
+  std::lock_guard<std::mutex> lock(resultLock_);
+  if (!engineResult_ && !analysedGame_) {
+    analysedPending_ = false;
+    resultPending_ = false;
+  }
+}
+
+void TGameWindow::applyEngineResult(const EngineResult& result) {
+  if (result.game != CurGame || SetupMode) return;
+  TGame& g = Game();
+  // 6. The engine's move, when the game still stands where the search began.
+  if (result.move && g.CurMovPos == result.from && inUse(g, result.from)) {
+    const int32_t node = AddMoveToGame(g, *result.move, result.from, true);
+    if (node != 0) {
+      applyMove(node, true);
+      updateMenus();
+    }
+    // 7.
+    OpeningMovesRequest = true;
+  }
+  // 9. The end-of-game rules after the engine's move.
+  CheckResult(false, true, true);
+}
+
+void TGameWindow::applyAnalysedGame(int gameIndex, TGame& analysed) {
+  if (gameIndex < 0 || gameIndex >= static_cast<int>(OpenGames.size())) return;
+  TGame& g = OpenGames[gameIndex];
+  // The analysis adds moves, marks and comments and walks through the game;
+  // the header and names stay the window's.
+  g.Moves.swap(analysed.Moves);
+  g.CommentsBef.swap(analysed.CommentsBef);
+  g.CommentsAft.swap(analysed.CommentsAft);
+  g.Header.LastMove = analysed.Header.LastMove;
+  g.CurMovPos = analysed.CurMovPos;
+  g.CurBoard = analysed.CurBoard;
+  g.SideToMove = analysed.SideToMove;
+  g.Modified = g.Modified || analysed.Modified;
+  if (gameIndex != CurGame) return;
+  RepaintRequest = 1;
+  RequestTree(kTreeBuild | kTreeShow);
+  OpeningMovesRequest = true;
+  updateDrawIndicator();
+  updateStatusBar();
+  updateMenus();
+}
+
+void TGameWindow::AddVariation(int row) {
+  if (SetupMode || GameAnalysisRunning()) return;
+  TPV line;
+  int32_t from = 0;
+  {
+    std::lock_guard<std::mutex> lock(EngineLock);
+    if (row < 0 || row >= SearchInfo.TotalMoves) return;
+    line = SearchInfo.Moves[row].PV;
+    from = SearchInfo.CurrentGamePos;
+  }
+  TGame& g = Game();
+  if (!inUse(g, from)) return;
+  const int length = std::min<int>(line.Length, static_cast<int>(line.Mvs.size()) - 1);
+  if (AddEngineLine(g, from, std::vector<TMove>(line.Mvs.begin() + 1, line.Mvs.begin() + 1 + length)) == 0) return;
+  RequestTree(kTreeBuild | kTreeShow);
+  updateMenus();
 }
 
 void TGameWindow::StopButton() {

@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "app/clock.h"
 #include "app/manual_event.h"
 #include "app/move_input.h"
+#include "app/search_output.h"
 #include "app/startup.h"
 #include "engine/book/book.h"
 #include "engine/driver.h"
@@ -137,8 +139,8 @@ class TGameWindowView {
   virtual void UpdateMenus(const TMenuState& state) = 0;
   virtual void SetGamesMenu(const std::vector<TGamesMenuItem>& items) = 0;
   virtual void ApplyLayout(const TLayout& layout) = 0;
-  // The search output; called with EngineLock held.
-  virtual void ShowSearchInfo(const TSearchInfo& info) = 0;
+  // The search label and the results grid.
+  virtual void ShowSearchInfo(const TSearchOutput& output) = 0;
   virtual void ClearSearchInfo() = 0;
 };
 
@@ -252,16 +254,49 @@ class TGameWindow {
   void ToggleReversed();          // View / Board / "Reversed"
 
   // ---- Engine ----
-  bool EngineRunning() const { return !EngineIdle.IsSet(); }
+  // A worker runs, or its result waits for the next tick.
+  bool EngineRunning() const { return !EngineIdle.IsSet() || resultPending_.load(); }
+  // A whole-game analysis runs, or its last result waits for the next tick:
+  // the game is then the worker's, and navigation, board input and the game
+  // panel's editing commands are refused.
+  bool GameAnalysisRunning() const {
+    return analysedPending_.load() || (engine_ != nullptr && engine_->GameAnalysisRunning());
+  }
   void StartEngine();
+  // Stops the worker, waits for it and applies what it handed over.
   void StopEngine();
   void StopButton();  // the STOP button
   void Compute();     // Play / "Compute!"
   void OfferDraw();   // Play / "Offer draw"
+  // Results grid pop-up "Add variation": the line of root move `row`
+  // (0-based) is added as a line below the position the search started
+  // from, move by move, up to the first move that cannot be added.
+  void AddVariation(int row);
   // The end-of-game rules at the current move of the current game; returns
   // 0 (goes on), 1, 2 or 3. `edb`: consult the endgame databases; `announce`:
   // post "Draw" for a draw by rule; `store`: keep the result in the game.
   int CheckResult(bool edb, bool announce, bool store);
+
+  // ---- Results of the engine workers (any thread) ----
+  // A worker never changes the window's games: it works on copies and hands
+  // its result over here. The next tick applies it on this thread (so does
+  // StopEngine once the worker has ended), so the board, the game panel and
+  // every command only see a game that this thread changes.
+  // The end of an engine job started at node `from` of open game
+  // `gameIndex`: in Play mode with the engine's move (added when the game
+  // still stands at `from`), then the end-of-game rules.
+  void PostEngineResult(int gameIndex, int32_t from, const std::optional<TMove>& move);
+  // A whole-game analysis so far: the worker's copy of the game (moves,
+  // comments, marks and the position it analyses).
+  void PostAnalysedGame(int gameIndex, const TGame& game);
+
+  // ---- Book grid ----
+  // A left click on the move of entry `entry` (1-based, of OpenMoves): played
+  // like a user move; with "Add on click" a move that is not in the book is
+  // entered into it first.
+  void BookMoveClicked(int entry);
+  // The book grid's mark menu on entry `entry`: item of kBookMenu.
+  void BookMenu(int entry, int item);
 
   // ---- Games ----
   // kind 0 plain start, 1 "2-move" ballot, 2 "Full" ballot.
@@ -375,6 +410,7 @@ class TGameWindow {
   void applyMove(int32_t node, bool rebuildTree);
   void afterUserMove();
   void navigated();
+  bool editAllowed() const;
   void edited();
   void togglePositionMark(int value);
   // Board, game panel, book moves, status bar and menus of the game shown.
@@ -398,7 +434,44 @@ class TGameWindow {
   std::string messageText_;
   bool messageToPanel_ = false;
   bool messagePending_ = false;
+  // What the engine workers handed over, applied by applyEngineResults.
+  struct EngineResult {
+    int game = 0;
+    int32_t from = 0;
+    std::optional<TMove> move;
+  };
+  void applyEngineResults();
+  void applyEngineResult(const EngineResult& result);
+  void applyAnalysedGame(int gameIndex, TGame& analysed);
+  std::mutex resultLock_;
+  std::optional<EngineResult> engineResult_;
+  int analysedIndex_ = 0;
+  std::optional<TGame> analysedGame_;
+  std::atomic<bool> resultPending_{false};
+  std::atomic<bool> analysedPending_{false};
 };
+
+// The book grid's mark menu (hand editing of the position after a book
+// move): the evaluation items set the position's value, the others its mark.
+struct TBookMenuItem {
+  const char* Caption;
+  bool Eval;      // true: value item; false: mark item
+  int16_t Value;  // the value for the moving side's convention, or the mark
+};
+inline constexpr std::array<TBookMenuItem, 12> kBookMenu{{
+    {"+", true, kBookEvalPlus},
+    {"-", true, kBookEvalMinus},
+    {"<", true, kBookEvalSlightMinus},
+    {">", true, kBookEvalSlightPlus},
+    {"=", true, kBookEvalEqual},
+    {"!!", false, 1},
+    {"!", false, 2},
+    {"!?", false, 3},
+    {"?!", false, 5},
+    {"?", false, 6},
+    {"??", false, 7},
+    {"", false, 4},  // no mark
+}};
 
 // Ballot database file names of a variant (empty when the variant has none):
 // kind 1 "2-move", kind 2 "Full".

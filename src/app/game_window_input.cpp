@@ -141,7 +141,11 @@ void TGameWindow::SetupDone(int sideRadio, int firstMove) {
 
 // ---- Board and keys ---------------------------------------------------------------
 
-bool TGameWindow::InputAllowed() const { return !SetupMode && (AnalysisMode || !EngineRunning()); }
+// In Analysis/view mode a move restarts the analysis; a whole-game analysis
+// owns the game until it ends.
+bool TGameWindow::InputAllowed() const {
+  return !SetupMode && (AnalysisMode ? !GameAnalysisRunning() : !EngineRunning());
+}
 
 void TGameWindow::BoardPress(int square, int button) {
   TGame& g = Game();
@@ -276,7 +280,7 @@ int32_t TGameWindow::AddMoveToGame(TGame& game, const TMove& move, int32_t paren
 bool TGameWindow::NavigationAllowed() const {
   if (SetupMode) return false;
   if (!EngineRunning()) return true;
-  return AnalysisMode && !(engine_ && engine_->GameAnalysisRunning());
+  return AnalysisMode && !GameAnalysisRunning();
 }
 
 void TGameWindow::navigated() {
@@ -355,7 +359,58 @@ void TGameWindow::ClickMove(int32_t index) {
   if (index > 0) GoToMove(index, true);
 }
 
+// ---- Book grid -----------------------------------------------------------------------
+
+namespace {
+
+// The legal move of a book grid entry and the book's key of the position it
+// leads to; false when the entry is not one of the position's moves.
+bool bookEntryMove(const TGame& g, const TOpenMoves& open, int entry, TMove& move, TPackedBoardNew& key) {
+  if (entry < 1 || entry > open.Op_moves) return false;
+  const TypeOfGame t = g.Header.TypeOfGame;
+  TMoveList list;
+  const int count = LegalMoves(g.CurBoard, g.SideToMove, t, list);
+  const int num = open.openmoves[entry].num;
+  if (num >= count) return false;
+  move = list[num];
+  TBoard after = g.CurBoard;
+  MakeMove(move, after, t);
+  key = BookKey(after, Opponent(g.SideToMove), t);
+  return true;
+}
+
+}  // namespace
+
+void TGameWindow::BookMoveClicked(int entry) {
+  // While the grid waits to be refreshed it shows another position's moves.
+  if (!InputAllowed() || OpeningMovesRequest.load()) return;
+  TMove move;
+  TPackedBoardNew key{};
+  if (!bookEntryMove(Game(), OpenMoves, entry, move, key)) return;
+  if (AddOnClick && OpenMoves.openmoves[entry].col == kBookNotIn) {
+    std::string error;
+    if (!SetBookEval(key, kBookEvalEqual, &error)) services_.ShowError(error);
+  }
+  PlayUserMove(move);
+}
+
+void TGameWindow::BookMenu(int entry, int item) {
+  if (item < 0 || item >= static_cast<int>(kBookMenu.size()) || OpeningMovesRequest.load()) return;
+  TMove move;
+  TPackedBoardNew key{};
+  if (!bookEntryMove(Game(), OpenMoves, entry, move, key)) return;
+  const TBookMenuItem& m = kBookMenu[item];
+  std::string error;
+  const bool done = m.Eval ? SetBookEval(key, m.Value, &error) : SetBookSign(key, static_cast<uint8_t>(m.Value), &error);
+  if (!done) services_.ShowError(error);
+  OpeningMovesRequest = true;
+}
+
 // ---- Game panel menu --------------------------------------------------------------------
+
+// The game panel's commands change the game; a whole-game analysis owns it
+// until it ends.
+bool TGameWindow::editAllowed() const { return !SetupMode && !GameAnalysisRunning(); }
 
 void TGameWindow::edited() {
   Game().Modified = true;
@@ -365,14 +420,14 @@ void TGameWindow::edited() {
 
 void TGameWindow::SetMoveMark(int value) {
   TGame& g = Game();
-  if (SetupMode || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos) || value < 0 || value > 6) return;
+  if (!editAllowed() || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos) || value < 0 || value > 6) return;
   SetMark(g, g.CurMovPos, 1, value);
   edited();
 }
 
 void TGameWindow::SetPositionMark(int value) {
   TGame& g = Game();
-  if (SetupMode || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos) || value < 0 || value > 7) return;
+  if (!editAllowed() || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos) || value < 0 || value > 7) return;
   SetMark(g, g.CurMovPos, 2, value);
   edited();
 }
@@ -387,7 +442,7 @@ void TGameWindow::ToggleAddX() { togglePositionMark(6); }
 
 void TGameWindow::SetMoveComments(const std::string& before, const std::string& after) {
   TGame& g = Game();
-  if (SetupMode || !inUse(g, g.CurMovPos)) return;
+  if (!editAllowed() || !inUse(g, g.CurMovPos)) return;
   const size_t need = static_cast<size_t>(g.CurMovPos) + 1;
   if (g.CommentsBef.size() < need) g.CommentsBef.resize(need);
   if (g.CommentsAft.size() < need) g.CommentsAft.resize(need);
@@ -400,7 +455,7 @@ void TGameWindow::SetMoveComments(const std::string& before, const std::string& 
 
 void TGameWindow::DeleteLineAfterMove() {
   TGame& g = Game();
-  if (SetupMode || !NavigationAllowed() || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos)) return;
+  if (!editAllowed() || !NavigationAllowed() || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos)) return;
   pending_.active = false;
   veltra::DeleteLineAfterMove(g);
   edited();
@@ -412,26 +467,26 @@ void TGameWindow::DeleteLineAfterMove() {
 
 void TGameWindow::PromoteLine() {
   TGame& g = Game();
-  if (SetupMode || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos)) return;
+  if (!editAllowed() || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos)) return;
   veltra::PromoteLine(g, g.CurMovPos);
   edited();
 }
 
 void TGameWindow::AddDiagram() {
-  if (SetupMode) return;
+  if (!editAllowed()) return;
   veltra::AddDiagram(Game());
   edited();
 }
 
 void TGameWindow::MarkAsViewingStart() {
-  if (SetupMode) return;
+  if (!editAllowed()) return;
   veltra::MarkAsViewingStart(Game());
   edited();
 }
 
 void TGameWindow::SetExtraShort(bool show) {
   TGame& g = Game();
-  if (SetupMode || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos)) return;
+  if (!editAllowed() || g.CurMovPos <= 0 || !inUse(g, g.CurMovPos)) return;
   if (show) {
     ShowInExtraShort(g);
   } else {

@@ -69,6 +69,7 @@ class FakeView : public TGameWindowView {
   std::vector<TGamesMenuItem> gamesMenu;
   TLayout layout;
   TBookView book;
+  TSearchOutput search;
 
   void RepaintBoard(const TBoard&, bool, const TMove*) override {
     ++repaints;
@@ -93,7 +94,10 @@ class FakeView : public TGameWindowView {
   void UpdateMenus(const TMenuState& s) override { menus = s; }
   void SetGamesMenu(const std::vector<TGamesMenuItem>& items) override { gamesMenu = items; }
   void ApplyLayout(const TLayout& l) override { layout = l; }
-  void ShowSearchInfo(const TSearchInfo&) override { ++searchInfos; }
+  void ShowSearchInfo(const TSearchOutput& output) override {
+    ++searchInfos;
+    search = output;
+  }
   void ClearSearchInfo() override {}
 };
 

@@ -1,0 +1,184 @@
+#include "app/analysis_thread.h"
+
+#include <chrono>
+
+#include "app/engine_line.h"
+#include "app/move_input.h"
+#include "app/settings.h"
+#include "engine/book/book.h"
+
+namespace veltra {
+namespace {
+
+// A stopped worker notices the end of its search within this time.
+constexpr auto kSearchPoll = std::chrono::milliseconds(10);
+// The engine's pause before a book move.
+constexpr int kBookPauseMs = 300;
+
+const char* engineType(const TEngineParams& params) {
+  return params.Engine == 1 ? kEngineTypeBitboard : kEngineTypeMailbox;
+}
+
+// EngineType and EngineNm of the search information for a job.
+void showEngineName(const TEngineParams& params) {
+  std::lock_guard<std::mutex> lock(EngineLock);
+  SearchInfo.EngineType = engineType(params);
+  SearchInfo.EngineNm = params.Engine == 1 ? params.EvalFunc.Name : std::string();
+}
+
+}  // namespace
+
+// ---- Shared state --------------------------------------------------------------
+
+void TEngineShared::RequestStop() {
+  {
+    std::lock_guard<std::mutex> lock(WakeLock);
+    Stop = true;
+  }
+  StopSearch = 1;
+  Wake.notify_all();
+}
+
+bool TEngineShared::WaitForStop(int ms) {
+  std::unique_lock<std::mutex> lock(WakeLock);
+  return Wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Stop.load(); });
+}
+
+bool TEngineShared::Search(TEngine& engine, const TGame& game, const TEngineParams& params, uint8_t level, bool force,
+                           int64_t maxTime, int64_t targetTime, std::string& problem) {
+  problem = EngineParamsProblem(params);
+  if (!problem.empty() || !engine.Go(game, params, level, force, maxTime, targetTime)) return false;
+  // The search clears the stop request when it begins, so a request is
+  // passed on until the search has ended (TEngine::Stop repeats it).
+  std::unique_lock<std::mutex> lock(WakeLock);
+  while (engine.Running()) {
+    if (Stop) {
+      lock.unlock();
+      engine.Stop();
+      return true;
+    }
+    Wake.wait_for(lock, kSearchPoll);
+  }
+  lock.unlock();
+  engine.Wait();
+  return true;
+}
+
+// ---- The analysis thread -------------------------------------------------------
+
+TAnalysisThread::TAnalysisThread(TGameWindow& window, TEngineShared& shared, Input input)
+    : window_(window), shared_(shared), in_(std::move(input)) {}
+
+void TAnalysisThread::Execute() {
+  // 1.-2. The stop request was cleared and the end-of-game rules applied by
+  // the starter, on the user-interface thread.
+  std::optional<TMove> move;
+  if (in_.Job.Analysis) {
+    analyse();
+  } else {
+    try {
+      move = engineMove();
+    } catch (...) {
+      // 8.
+      window_.PostUiMessage("!!! Exception in PlayMove!!!", false);
+    }
+  }
+  // 6., 7., 9. The window adds the move, asks for the book moves and applies
+  // the end-of-game rules when its timer takes the result.
+  window_.PostEngineResult(in_.GameIndex, in_.Game.CurMovPos, move);
+  window_.EngineFinished = true;
+  window_.EngineIdle.Set();
+}
+
+void TAnalysisThread::analyse() {
+  try {
+    showEngineName(in_.Params);
+    std::string problem;
+    if (!shared_.Search(engine_, in_.Game, in_.Params, kAnalysisLevel, true, kInfiniteTime, kInfiniteTime, problem)) {
+      window_.PostUiMessage(std::string(engineType(in_.Params)) + ": " + problem, false);
+    }
+  } catch (...) {
+    window_.PostUiMessage("!!! Exception in analysis function -part 2!!!", false);
+  }
+}
+
+std::optional<TMove> TAnalysisThread::engineMove() {
+  // 3. The parameters copied for this move.
+  showEngineName(in_.Params);
+  const TGame& g = in_.Game;
+  const TypeOfGame t = g.Header.TypeOfGame;
+  TMoveList list;
+  const int count = LegalMoves(g.CurBoard, g.SideToMove, t, list);
+  if (count == 0) return std::nullopt;
+  // 4. A move from the book, after a short pause.
+  if (in_.BookApplies) {
+    TOpenMoves book;
+    BookLookup(t, book, g.CurBoard, g.SideToMove);
+    std::mt19937 random(in_.Seed);
+    const int entry = ChooseBookMove(book, in_.BookLevel, random);
+    if (entry > 0 && book.openmoves[entry].num < count) {
+      shared_.WaitForStop(kBookPauseMs);
+      return list[book.openmoves[entry].num];
+    }
+  }
+  // 5. Otherwise a search with the level and the move's time budget.
+  std::string problem;
+  if (!shared_.Search(engine_, g, in_.Params, in_.Job.Level, false, in_.Job.Budget.Maximum, in_.Job.Budget.Target,
+                      problem)) {
+    window_.PostUiMessage(std::string(engineType(in_.Params)) + ": " + problem, false);
+    return std::nullopt;
+  }
+  const TMove best = engine_.BestMove();
+  // The search always has a legal move to give once it has begun; a move
+  // that is no move of the position is never played.
+  for (int i = 0; i < count; ++i) {
+    if (SameMoveSquares(list[i], best)) return list[i];
+  }
+  return std::nullopt;
+}
+
+// ---- Starting and stopping ----------------------------------------------------------
+
+int HalfMoveNumber(const TGame& game) {
+  int moves = 0;
+  for (int32_t at = game.CurMovPos; at > 0 && at < static_cast<int32_t>(game.Moves.size()) &&
+                                    moves < static_cast<int>(game.Moves.size());
+       at = game.Moves[at].parent) {
+    ++moves;
+  }
+  return game.Header.NumerationFrom + 1 + moves + (game.Header.FirstMove == black ? 1 : 0);
+}
+
+TEngineThreads::~TEngineThreads() {
+  shared_.BatchStop = true;
+  shared_.RequestStop();
+  join();
+}
+
+void TEngineThreads::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool TEngineThreads::Start(TGameWindow& window, const TEngineJob& job) {
+  // 2. The end-of-game rules; in Play mode a game that is over gets no
+  // engine move.
+  if (window.CheckResult(false, true, false) != 0 && !job.Analysis) return false;
+  join();
+  TAnalysisThread::Input in;
+  in.GameIndex = window.CurGame;
+  in.Game = window.Game();
+  in.Job = job;
+  const TypeOfGame t = in.Game.Header.TypeOfGame;
+  if (!IsValidVariant(t)) return false;
+  in.Params = VariantEngines[t];
+  in.BookApplies = !job.Analysis && BookApplies(in.Params.UseBook, false, in.Game.CurBoard, HalfMoveNumber(in.Game));
+  in.BookLevel = BookSettings.BookLevel;
+  in.Seed = window.RandomBelow ? window.RandomBelow(0xFFFFFFFFu) : 0;
+  // 1. The stop request of the new worker is clear.
+  shared_.Stop = false;
+  auto worker = std::make_unique<TAnalysisThread>(window, shared_, std::move(in));
+  thread_ = std::thread([w = std::move(worker)] { w->Execute(); });
+  return true;
+}
+
+}  // namespace veltra

@@ -1,0 +1,110 @@
+// The engine workers of the main window.
+//
+// `TAnalysisThread` makes the engine's move in Play mode (from the opening
+// book or by a search with the move's time budget) or analyses the current
+// position without limit in Analysis/view mode. `TEngineThreads` is what the
+// game window starts and stops them through (`TEngineControl`): at most one
+// worker runs at a time, each on a thread of its own.
+//
+// A worker never touches the window or its games. It searches a copy of the
+// game taken on the user-interface thread when it starts, shows its progress
+// in `SearchInfo` (under `EngineLock`), hands its move and the end of its
+// job to the window (`PostEngineResult`), posts texts with `PostUiMessage`,
+// sets `EngineFinished` and, as its very last action, signals `EngineIdle`.
+// The window's timer applies the handed-over move on its own thread, so the
+// board and the game panel never read a game that another thread changes.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "app/game_window.h"
+#include "engine/engine.h"
+
+namespace veltra {
+
+// The state a worker shares with the user-interface thread besides the
+// window's request flags.
+struct TEngineShared {
+  std::atomic<bool> Stop{false};       // stop request for the worker's searches
+  std::atomic<bool> BatchStop{false};  // ends a whole-game analysis between positions
+  std::atomic<bool> GameAnalysis{false};  // a whole-game analysis runs
+  // Wakes a worker that waits for its search or pauses before a book move.
+  std::mutex WakeLock;
+  std::condition_variable Wake;
+
+  // Sets the stop request of the worker and of its running search.
+  void RequestStop();
+  // Waits at most `ms` milliseconds, less when a stop request comes; true
+  // when one has come.
+  bool WaitForStop(int ms);
+  // Runs a search through the engine until it ends by itself or a stop
+  // request ends it. False when the engine refused the parameters; `problem`
+  // then says why.
+  bool Search(TEngine& engine, const TGame& game, const TEngineParams& params, uint8_t level, bool force,
+              int64_t maxTime, int64_t targetTime, std::string& problem);
+};
+
+// Analysis/view mode: the analysis runs until stopped.
+inline constexpr int64_t kInfiniteTime = 100000000;
+
+class TAnalysisThread {
+ public:
+  // What the worker needs, copied on the user-interface thread.
+  struct Input {
+    int GameIndex = 0;        // the open game the job is for
+    TGame Game;               // a copy, at the position to search
+    TEngineParams Params;     // the variant's engine record, copied for this job
+    TEngineJob Job;
+    bool BookApplies = false;  // Play mode takes its move from the book when it offers one
+    int BookLevel = 2;
+    uint32_t Seed = 0;         // the book move's random choice
+  };
+  TAnalysisThread(TGameWindow& window, TEngineShared& shared, Input input);
+  // The whole work of the thread.
+  void Execute();
+
+ private:
+  std::optional<TMove> engineMove();
+  void analyse();
+
+  TGameWindow& window_;
+  TEngineShared& shared_;
+  Input in_;
+  TEngine engine_;
+};
+
+// Starts and stops the workers for the game window. Destroy it before the
+// window: the destructor stops a running worker and waits for it.
+class TEngineThreads : public TEngineControl {
+ public:
+  TEngineThreads() = default;
+  TEngineThreads(const TEngineThreads&) = delete;
+  TEngineThreads& operator=(const TEngineThreads&) = delete;
+  ~TEngineThreads() override;
+
+  bool Start(TGameWindow& window, const TEngineJob& job) override;
+  void RequestStop() override { shared_.RequestStop(); }
+  void RequestBatchStop() override { shared_.BatchStop = true; }
+  bool GameAnalysisRunning() const override { return shared_.GameAnalysis.load(); }
+
+ private:
+  // Waits for the thread of the previous worker, which has already
+  // signalled EngineIdle.
+  void join();
+
+  TEngineShared shared_;
+  std::thread thread_;
+};
+
+// The half-move number of the move to be played at the game's current
+// position: the header's numbering start + 1 + the moves from the start,
+// + 1 when side 1 moved first.
+int HalfMoveNumber(const TGame& game);
+
+}  // namespace veltra

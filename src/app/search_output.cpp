@@ -1,0 +1,38 @@
+#include "app/search_output.h"
+
+#include "app/language.h"
+
+namespace veltra {
+
+TSearchOutput BuildSearchOutput(const TSearchInfo& info, bool analysisMode, int edbPieces) {
+  TSearchOutput out;
+  // 1. Engine, depth, speed and time.
+  std::string text = info.EngineType + " [" + info.EngineNm + "]: " + Lang(60) + " " + info.Depth +
+                     info.DepthProgress + ", " + Lang(64) + "=" + info.Speed + ",  " + Lang(24) + "=" + info.Time +
+                     ",  ";
+  // 2. The endgame databases.
+  if (edbPieces != 0) {
+    text += "EDB" + std::to_string(edbPieces) + "=" + info.Edb + "\n";
+  } else {
+    text += "EDB n/a";
+  }
+  // 3. The grid's header.
+  out.GridHeader = text;
+  // 4. Value and line of the best move.
+  out.Label = text + "\n" + EvalText(info.Eval) + " " + info.PV + "\n\n";
+  // The root moves, in Analysis/view mode.
+  if (analysisMode && info.TotalMoves > 0) {
+    out.HasRows = true;
+    out.Rows.resize(info.TotalMoves);
+    for (int i = 0; i < info.TotalMoves; ++i) {
+      const TRootMoveInfo& m = info.Moves[i];
+      out.Rows[i].Eval = EvalText(m.Eval);
+      out.Rows[i].Line = m.PVs;
+      out.Rows[i].AsGoodAsFirst = m.AsGoodAsFirst;
+    }
+    if (info.CurrentMove >= 1 && info.CurrentMove <= info.TotalMoves) out.Rows[info.CurrentMove - 1].Mark = "*";
+  }
+  return out;
+}
+
+}  // namespace veltra
