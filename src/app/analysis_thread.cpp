@@ -1,6 +1,7 @@
 #include "app/analysis_thread.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "app/engine_line.h"
 #include "app/move_input.h"
@@ -137,7 +138,71 @@ std::optional<TMove> TAnalysisThread::engineMove() {
   return std::nullopt;
 }
 
+// ---- The game-analysis thread ------------------------------------------------------
+
+TGameAnalysisThread::TGameAnalysisThread(TGameWindow& window, TEngineShared& shared, Input input)
+    : window_(window), shared_(shared), in_(std::move(input)) {}
+
+void TGameAnalysisThread::Execute() {
+  // 1.-2. The stop flags were cleared by the starter; AnalyseGame works out
+  // the time per position.
+  try {
+    showEngineName(in_.Params);
+    const TPositionSearch searchFn = [this](const TGame& game, int64_t target, int64_t maximum) {
+      return search(game, target, maximum);
+    };
+    // The board follows the analysis: the game so far before each search.
+    const TGameAnalysisProgress progress = [this](const TGame& game, int32_t, const TPositionAnalysis* after) {
+      if (!after) window_.PostAnalysedGame(in_.GameIndex, game);
+    };
+    // 3. The whole-game analysis, ended between positions by the batch stop flag.
+    AnalyseGame(in_.Game, in_.Options, searchFn, &shared_.BatchStop, progress);
+  } catch (...) {
+    window_.PostUiMessage("!!! Exception in analysis function -part 2!!!", false);
+  }
+  window_.PostAnalysedGame(in_.GameIndex, in_.Game);
+  shared_.GameAnalysis = false;
+  window_.EngineFinished = true;
+  window_.EngineIdle.Set();
+}
+
+TPositionAnalysis TGameAnalysisThread::search(const TGame& game, int64_t target, int64_t maximum) {
+  std::string problem;
+  if (!shared_.Search(engine_, game, in_.Params, 50, false, maximum, target, problem)) {
+    // The engine cannot search at all: one message, and the analysis ends.
+    if (!refused_) window_.PostUiMessage(std::string(engineType(in_.Params)) + ": " + problem, false);
+    refused_ = true;
+    shared_.BatchStop = true;
+    return TPositionAnalysis();
+  }
+  return ReadPositionAnalysis();
+}
+
 // ---- Starting and stopping ----------------------------------------------------------
+
+bool TEngineThreads::StartGameAnalysis(TGameWindow& window, const TGameAnalysisOptions& options) {
+  join();
+  TGameAnalysisThread::Input in;
+  in.GameIndex = window.CurGame;
+  in.Game = window.Game();
+  const TypeOfGame t = in.Game.Header.TypeOfGame;
+  if (!IsValidVariant(t)) return false;
+  in.Params = VariantEngines[t];
+  in.Options = options;
+  // 1. The stop request and the batch stop flag are clear; the game is the
+  // worker's until it ends.
+  shared_.Stop = false;
+  shared_.BatchStop = false;
+  shared_.GameAnalysis = true;
+  auto worker = std::make_unique<TGameAnalysisThread>(window, shared_, std::move(in));
+  try {
+    thread_ = std::thread([w = std::move(worker)] { w->Execute(); });
+  } catch (const std::system_error&) {
+    shared_.GameAnalysis = false;
+    return false;
+  }
+  return true;
+}
 
 int HalfMoveNumber(const TGame& game) {
   int moves = 0;
@@ -177,7 +242,11 @@ bool TEngineThreads::Start(TGameWindow& window, const TEngineJob& job) {
   // 1. The stop request of the new worker is clear.
   shared_.Stop = false;
   auto worker = std::make_unique<TAnalysisThread>(window, shared_, std::move(in));
-  thread_ = std::thread([w = std::move(worker)] { w->Execute(); });
+  try {
+    thread_ = std::thread([w = std::move(worker)] { w->Execute(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
   return true;
 }
 

@@ -79,6 +79,31 @@ class TAnalysisThread {
   TEngine engine_;
 };
 
+// Whole-game analysis: every position of the game is searched, weak moves
+// are marked and the engine's lines inserted (AnalyseGame). The worker
+// analyses its own copy of the game and hands it to the window before each
+// position and at the end, so the board follows the analysis.
+class TGameAnalysisThread {
+ public:
+  struct Input {
+    int GameIndex = 0;
+    TGame Game;
+    TEngineParams Params;
+    TGameAnalysisOptions Options;
+  };
+  TGameAnalysisThread(TGameWindow& window, TEngineShared& shared, Input input);
+  void Execute();
+
+ private:
+  TPositionAnalysis search(const TGame& game, int64_t target, int64_t maximum);
+
+  TGameWindow& window_;
+  TEngineShared& shared_;
+  Input in_;
+  TEngine engine_;
+  bool refused_ = false;
+};
+
 // Starts and stops the workers for the game window. Destroy it before the
 // window: the destructor stops a running worker and waits for it.
 class TEngineThreads : public TEngineControl {
@@ -89,6 +114,7 @@ class TEngineThreads : public TEngineControl {
   ~TEngineThreads() override;
 
   bool Start(TGameWindow& window, const TEngineJob& job) override;
+  bool StartGameAnalysis(TGameWindow& window, const TGameAnalysisOptions& options) override;
   void RequestStop() override { shared_.RequestStop(); }
   void RequestBatchStop() override { shared_.BatchStop = true; }
   bool GameAnalysisRunning() const override { return shared_.GameAnalysis.load(); }

@@ -185,21 +185,25 @@ TPositionSearch EngineAnalysisSearch(const TEngineParams& params) {
     StopSearch = 0;
     TMove best;
     SearchDriver(game, best, 50, false, params, maximum, target);
-    TPositionAnalysis a;
-    std::lock_guard<std::mutex> lock(EngineLock);
-    a.depth = std::atoi(SearchInfo.Depth.c_str());
-    for (int i = 0; i < SearchInfo.TotalMoves; ++i) {
-      const TRootMoveInfo& info = SearchInfo.Moves[i];
-      if (info.PV.Length == 0) continue;
-      TAnalysedRoot root;
-      // The line's moves are Mvs[1..Length].
-      root.move = info.PV.Mvs[1];
-      root.eval = info.Eval.min;
-      root.line.assign(info.PV.Mvs.begin() + 1, info.PV.Mvs.begin() + 1 + info.PV.Length);
-      a.roots.push_back(root);
-    }
-    return a;
+    return ReadPositionAnalysis();
   };
+}
+
+TPositionAnalysis ReadPositionAnalysis() {
+  TPositionAnalysis a;
+  std::lock_guard<std::mutex> lock(EngineLock);
+  a.depth = std::atoi(SearchInfo.Depth.c_str());
+  for (int i = 0; i < SearchInfo.TotalMoves; ++i) {
+    const TRootMoveInfo& info = SearchInfo.Moves[i];
+    if (info.PV.Length == 0) continue;
+    TAnalysedRoot root;
+    // The line's moves are Mvs[1..Length].
+    root.move = info.PV.Mvs[1];
+    root.eval = info.Eval.min;
+    root.line.assign(info.PV.Mvs.begin() + 1, info.PV.Mvs.begin() + 1 + info.PV.Length);
+    a.roots.push_back(root);
+  }
+  return a;
 }
 
 }  // namespace veltra

@@ -67,6 +67,10 @@ int64_t AnalysisTimePerPosition(const TGame& game, const TGameAnalysisOptions& o
 TGameAnalysisResult AnalyseGame(TGame& game, const TGameAnalysisOptions& options, const TPositionSearch& search,
                                 const std::atomic<bool>* stop = nullptr, const TGameAnalysisProgress& progress = nullptr);
 
+// The depth and root moves of the search that has just ended, read from
+// SearchInfo under EngineLock.
+TPositionAnalysis ReadPositionAnalysis();
+
 // The engine as TPositionSearch: the search driver at level 50 with every
 // root move searched to an exact value, the results read from SearchInfo.
 TPositionSearch EngineAnalysisSearch(const TEngineParams& params);

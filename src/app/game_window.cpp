@@ -356,6 +356,20 @@ void TGameWindow::StartEngine() {
   if (!AnalysisMode) CheckResult(false, true, true);
 }
 
+void TGameWindow::StartGameAnalysis(const TGameAnalysisOptions& options) {
+  if (SetupMode || MainLineLength(Game()) == 0) return;
+  StopEngine();
+  pending_.active = false;
+  ReplayOn = false;
+  EngineIdle.Reset();
+  EngineFinished = false;
+  view_.SetStopButton(Lang(44), true);
+  SearchInfo.AnalyseAll = true;
+  if (engine_ && engine_->StartGameAnalysis(*this, options)) return;
+  EngineIdle.Set();
+  EngineFinished = true;
+}
+
 void TGameWindow::StopEngine() {
   while (!EngineIdle.IsSet()) {
     if (engine_) engine_->RequestStop();

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/clock.h"
+#include "app/game_analysis.h"
 #include "app/manual_event.h"
 #include "app/move_input.h"
 #include "app/search_output.h"
@@ -160,6 +161,10 @@ class TEngineControl {
   // Starts a worker for the current game. `EngineIdle` is already reset;
   // the worker sets it as its last action. False when no worker started.
   virtual bool Start(TGameWindow& window, const TEngineJob& job) = 0;
+  // Starts a whole-game analysis of the current game. `EngineIdle` is
+  // already reset; the worker sets it as its last action. False when no
+  // worker started.
+  virtual bool StartGameAnalysis(TGameWindow& /*window*/, const TGameAnalysisOptions& /*options*/) { return false; }
   // Sets the search's stop request (does not wait).
   virtual void RequestStop() = 0;
   // Sets the stop flag of whole-game analysis, autoplay and matches.
@@ -268,6 +273,9 @@ class TGameWindow {
   void StopButton();  // the STOP button
   void Compute();     // Play / "Compute!"
   void OfferDraw();   // Play / "Offer draw"
+  // Coach / "Game analysis ", its dialog confirmed: the engine analyses
+  // every position of the game (a game without moves is left alone).
+  void StartGameAnalysis(const TGameAnalysisOptions& options);
   // Results grid pop-up "Add variation": the line of root move `row`
   // (0-based) is added as a line below the position the search started
   // from, move by move, up to the first move that cannot be added.
