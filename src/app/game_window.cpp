@@ -217,6 +217,9 @@ void TGameWindow::timeLost(int side) {
   TGame& g = Game();
   if (g.Header.Result != kResultNone) return;
   g.Header.Result = side == 0 ? kResultBlackOnTime : kResultWhiteOnTime;
+  // An engine still thinking about its move has lost: it stops, and its move
+  // is not played.
+  if (engine_ && EngineRunning()) engine_->RequestStop();
   RequestTree(kTreeBuild | kTreeShow);
   PostUiMessage(Lang(63), !Settings.TimeoutMessages);
 }
@@ -419,8 +422,9 @@ void TGameWindow::applyEngineResults() {
 void TGameWindow::applyEngineResult(const EngineResult& result) {
   if (result.game != CurGame || SetupMode) return;
   TGame& g = Game();
-  // 6. The engine's move, when the game still stands where the search began.
-  if (result.move && g.CurMovPos == result.from && inUse(g, result.from)) {
+  // 6. The engine's move, when the game still stands where the search began
+  // and has not ended meanwhile (the engine's clock ran out).
+  if (result.move && g.CurMovPos == result.from && inUse(g, result.from) && g.Header.Result == kResultNone) {
     const int32_t node = AddMoveToGame(g, *result.move, result.from, true);
     if (node != 0) {
       applyMove(node, true);

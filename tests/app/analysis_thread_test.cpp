@@ -185,6 +185,20 @@ TEST_F(EngineThreadsTest, EngineMoveThatWinsEndsTheGame) {
   EXPECT_EQ(game().Header.LastMove, 1);
 }
 
+TEST_F(EngineThreadsTest, EngineThatRunsOutOfTimeStopsAndDoesNotMove) {
+  window->PlayMode();  // Grandmaster, 3 minutes
+  window->Compute();
+  EXPECT_TRUE(window->EngineRunning());
+  services.now += 18001;
+  window->Tick();
+  EXPECT_EQ(game().Header.Result, kResultBlackOnTime);
+  window->EngineIdle.Wait();
+  window->Tick();
+  EXPECT_EQ(game().Header.LastMove, 0);
+  EXPECT_FALSE(window->EngineRunning());
+  EXPECT_EQ(services.shown.back(), "info: Lost by time!");
+}
+
 TEST_F(EngineThreadsTest, BookMoveOrSearchByPiecesOnTheBoard) {
   // A book whose only position follows a3-b4, marked "!".
   TBoard after = StartBoard(kRussian);
