@@ -13,11 +13,12 @@ class TManualResetEvent {
  public:
   explicit TManualResetEvent(bool initiallySet) : set_(initiallySet) {}
 
+  // Notifies under the lock: a waiter returns only after this call is done
+  // with the event, so the thread that sets it as its last action never
+  // touches an event that a woken waiter has already destroyed.
   void Set() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      set_ = true;
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    set_ = true;
     changed_.notify_all();
   }
   void Reset() {

@@ -60,9 +60,8 @@ class EngineWindowTest : public ::testing::Test {
     window->NewGame(0);
   }
   ~EngineWindowTest() override {
-    if (window) window->StopEngine();
+    window->StopEngine();
     BookClose();
-    window.reset();
     Settings = savedSettings_;
     ProgramFolder = savedFolder_;
     GameSettings.CurrentVariant = savedVariant_;
