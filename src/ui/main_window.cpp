@@ -466,25 +466,24 @@ void TMainWindow::ShowSetupControls(const TSetupControls& controls) {
   layOut();
 }
 
-void TMainWindow::ShowSearchInfo(const TSearchInfo& info) {
-  // Engine, depth, speed, time and the endgame databases; then the value and
-  // the principal variation.
-  std::string head = info.EngineType + " [" + info.EngineNm + "]: " + Lang(60) + " " + info.Depth +
-                     info.DepthProgress + ", " + Lang(64) + "=" + info.Speed + ",  " + Lang(24) + "=" + info.Time +
-                     ",  ";
-  const int edbPieces = EdbMaxPieces.load(std::memory_order_relaxed);
-  head += edbPieces != 0 ? "EDB" + std::to_string(edbPieces) + "=" + info.Edb + "\n" : std::string("EDB n/a");
-  resultsGrid_->setHorizontalHeaderItem(2, new QTableWidgetItem(ToQt(head).trimmed()));
-  search_->setText(ToQt(head + "\n" + EvalText(info.Eval) + " " + info.PV).trimmed());
-  if (!window_ || !window_->AnalysisMode || info.TotalMoves == 0) return;
-  // Every root move (row i for the i-th, counted from 1): its value and
-  // line; "*" marks the move being searched.
-  const int rows = std::min<int>(info.TotalMoves, static_cast<int>(info.Moves.size()));
-  resultsGrid_->setRowCount(rows);
-  for (int r = 0; r < rows; ++r) {
-    resultsGrid_->setItem(r, 0, new QTableWidgetItem(r + 1 == info.CurrentMove ? QStringLiteral("*") : QString()));
-    resultsGrid_->setItem(r, 1, new QTableWidgetItem(ToQt(EvalText(info.Moves[r].Eval))));
-    resultsGrid_->setItem(r, 2, new QTableWidgetItem(ToQt(info.Moves[r].PVs)));
+void TMainWindow::ShowSearchInfo(const TSearchOutput& output) {
+  search_->setText(ToQt(output.Label).trimmed());
+  resultsGrid_->setHorizontalHeaderItem(2, new QTableWidgetItem(ToQt(output.GridHeader).trimmed()));
+  if (!output.HasRows) return;
+  resultsGrid_->setRowCount(static_cast<int>(output.Rows.size()));
+  for (int r = 0; r < static_cast<int>(output.Rows.size()); ++r) {
+    const TResultsRow& row = output.Rows[r];
+    const std::array<std::string, 3> cells{row.Mark, row.Eval, row.Line};
+    for (int c = 0; c < 3; ++c) {
+      auto* item = new QTableWidgetItem(ToQt(cells[c]));
+      // The moves as good as the best one stand out.
+      if (row.AsGoodAsFirst) {
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+      }
+      resultsGrid_->setItem(r, c, item);
+    }
   }
 }
 

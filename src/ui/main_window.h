@@ -80,7 +80,7 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
   void UpdateMenus(const TMenuState& state) override;
   void SetGamesMenu(const std::vector<TGamesMenuItem>& items) override;
   void ApplyLayout(const TLayout& layout) override;
-  void ShowSearchInfo(const TSearchInfo& info) override;
+  void ShowSearchInfo(const TSearchOutput& output) override;
   void ClearSearchInfo() override;
 
   // ---- TAppWindows ----
