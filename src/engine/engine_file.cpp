@@ -137,6 +137,12 @@ bool ParseEngineText(std::string_view text, const std::string& fileName, TEvalFu
     std::string what;
     if (!parseRecord(line, next, paramLines, what)) return fail(lineNo, what);
   }
+  // Without a parameter line every value would be 0: an empty file, or one
+  // that is not an engine file at all, is no parameter set to play with.
+  if (paramLines == 0) {
+    if (error) *error = fileName + ": no parameter lines (lines starting with \".\"): not an engine file";
+    return false;
+  }
   if (next.Name.empty()) next.Name = baseName(fileName);
   next.Size = static_cast<int32_t>(next.Patt.size());
   CompileEvalFunc(next);

@@ -17,7 +17,8 @@
 // a line longer than kMaxEngineLineBytes, more than kMaxEnginePatterns
 // patterns, a number that does not parse or is out of range, or a line with
 // too few or too many tokens ends the read with a message naming the file and
-// line, and the parameter set passed in is left as it was.
+// line, and the parameter set passed in is left as it was. So does a file
+// without any parameter line (an empty file, or one that is no engine file).
 #pragma once
 
 #include <array>

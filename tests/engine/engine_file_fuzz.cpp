@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (!ParseEngineText(text, "fuzz.eng", ef, &error)) {
-    if (error.rfind("fuzz.eng: line ", 0) != 0) std::abort();
+    if (error.rfind("fuzz.eng: ", 0) != 0) std::abort();
     return 0;
   }
   if (ef.Size != static_cast<int32_t>(ef.Patt.size()) || ef.Patt.size() > kMaxEnginePatterns) std::abort();

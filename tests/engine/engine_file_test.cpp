@@ -88,7 +88,7 @@ TEST(EngineFile, EmptyNameTakesTheFileName) {
   TEvalFuncNew ef;
   ASSERT_TRUE(ParseEngineText("  \r\n.100 100 100 100\r\n", "/a/b/Strong One.eng", ef, nullptr));
   EXPECT_EQ(ef.Name, "Strong One");
-  ASSERT_TRUE(ParseEngineText("", "C:\\x\\Empty.eng", ef, nullptr));
+  ASSERT_TRUE(ParseEngineText("\n.100 100 100 100", "C:\\x\\Empty.eng", ef, nullptr));
   EXPECT_EQ(ef.Name, "Empty");
 }
 
@@ -129,6 +129,10 @@ TEST(EngineFile, MalformedFilesAreRejected) {
       {"N\n.1 1 1 1\n" + std::string(10 << 20, '7') + "\n", "line 3: line longer than 4096 bytes"},
       {std::string(5000, 'n') + "\n", "line 1: line longer"},
       {"N\n" + std::string(17 << 20, '\n'), "file larger than 16777216 bytes"},
+      {"", "no parameter lines"},
+      {std::string(300, '\0'), "no parameter lines"},
+      {"Name only\r\n; and a comment\r\n", "no parameter lines"},
+      {"N\n0000000000000003 0 0 1 1 1 1\n", "no parameter lines"},
   };
   TempFolder dir;
   for (const Case& c : cases) {
@@ -161,7 +165,7 @@ TEST(EngineFile, MutatedInputNeverBreaksTheReader) {
       EXPECT_LE(ef.Size, static_cast<int>(kMaxEnginePatterns));
       EXPECT_EQ(ef.Size, static_cast<int>(ef.Patt.size()));
     } else {
-      EXPECT_EQ(error.rfind("M.eng: line ", 0), 0u) << error;
+      EXPECT_EQ(error.rfind("M.eng: ", 0), 0u) << error;
     }
   }
 }
