@@ -1,5 +1,6 @@
 #include "app/ini_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -122,6 +123,7 @@ std::optional<int> ParseInteger(std::string_view text) {
 }
 
 void TIniFile::LoadFromBytes(std::string_view bytes, std::string_view codePage) {
+  problem_.clear();
   const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
   if (bytes.size() > kMaxFileBytes) bytes = bytes.substr(0, kMaxFileBytes);
   if (starts("\xFF\xFE")) {
@@ -134,10 +136,19 @@ void TIniFile::LoadFromBytes(std::string_view bytes, std::string_view codePage) 
     if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     parseText(IsValidUtf8(bytes) ? std::string(bytes) : CodePageToUtf8(bytes, codePage));
   }
+  bool anything = false;
+  for (const Section& s : sections_) {
+    anything = anything || !s.name.empty();
+    for (const Line& l : s.lines) anything = anything || !l.key.empty();
+  }
+  if (!anything && bytes.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+    problem_ = "holds no setting: not a settings file";
+  }
 }
 
 bool TIniFile::LoadFromFile(const std::string& path) {
   sections_.clear();
+  problem_.clear();
   std::string bytes;
   if (!ReadFileBounded(path, kMaxFileBytes, bytes)) return false;
   LoadFromBytes(bytes);
@@ -155,6 +166,11 @@ void TIniFile::parseText(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     line = trim(line);
     if (line.empty()) continue;
+    // Control bytes (NUL and the like; not tabs) belong to no settings line.
+    if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; })) {
+      problem_ = "lines holding control bytes are skipped";
+      continue;
+    }
     const size_t close = line.find(']');
     if (line[0] == '[' && close != std::string_view::npos) {
       sections_.push_back({std::string(trim(line.substr(1, close - 1))), {}});

@@ -30,10 +30,15 @@ class TIniFile {
   static constexpr size_t kMaxFileBytes = 2u << 20;
 
   // Replaces the content with the parsed bytes. An 8-bit file without a
-  // byte-order mark that is not UTF-8 is decoded with `codePage`.
+  // byte-order mark that is not UTF-8 is decoded with `codePage`. Lines that
+  // hold control characters (NUL and the like, not tabs) are skipped, and
+  // Problem() says so; it says the file is no settings file when it holds
+  // more than blanks but no section or key.
   void LoadFromBytes(std::string_view bytes, std::string_view codePage = "CP1251");
   // Loads a file; a missing or unreadable file gives an empty store (false).
   bool LoadFromFile(const std::string& path);
+  // What was wrong with the text last loaded (empty when nothing was).
+  const std::string& Problem() const { return problem_; }
 
   // The whole store in the file form (UTF-16LE with byte-order mark).
   std::string SaveToBytes() const;
@@ -71,6 +76,7 @@ class TIniFile {
   Section& sectionFor(std::string_view section);
 
   std::vector<Section> sections_;
+  std::string problem_;
 };
 
 // UTF-16 to UTF-8 and back. Unpaired surrogates become U+FFFD; a last odd

@@ -58,6 +58,7 @@ void InitVeltra(TAppWindows& w, const TEngineHooks& engine) {
   WriteLog("Program started.");
   // 5. The settings file; a missing one gives every default.
   SettingsFile.LoadFromFile(ProgramFolder + kSettingsFileName);
+  if (!SettingsFile.Problem().empty()) WriteLog(ProgramFolder + kSettingsFileName + ": " + SettingsFile.Problem());
   ReadSettings(SettingsFile, ProgramFolder, Settings);
   // 6. The mode.
   w.SetPlayingMode(Settings.PlayingMode);

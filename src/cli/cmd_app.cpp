@@ -76,6 +76,7 @@ int runSettings(Args& args) {
   const std::string folder = folderArg(pos[0]);
   TIniFile ini;
   ini.LoadFromFile(folder + kSettingsFileName);
+  if (!ini.Problem().empty()) throw WorkError(folder + kSettingsFileName + ": " + ini.Problem());
   TSettings s;
   ReadSettings(ini, folder, s);
   WriteSettings(s, ini);

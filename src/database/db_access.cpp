@@ -68,6 +68,42 @@ bool DatabaseExists(std::string_view path) {
   return fileExists(base + ".vmd") && fileExists(base + ".vmn") && fileExists(base + ".vmm");
 }
 
+namespace {
+
+// A record without a variant, or whose result, side or moves block lie
+// outside what a record of these files can hold, or whose names lie beyond
+// the names file. (A variant above 12 comes from a newer program: the game
+// reads as unsupported, the record is sound.)
+bool unsoundRecord(const TVeltraDB& db, const TGameHeader& h, int64_t movesSize) {
+  auto beyond = [](int32_t i, const TNameTable& t) { return i < 0 || i >= t.Count(); };
+  return h.TypeOfGame < 1 || h.Result > 5 || h.FirstMove > 1 || h.Offset < 1 ||
+         h.Length < 0 || static_cast<int64_t>(h.Offset) + h.Length > movesSize || h.LastMove < 0 ||
+         beyond(h.White.NameIndex, db.DBNames) || beyond(h.Black.NameIndex, db.DBNames) ||
+         beyond(h.AnnotatorIndex, db.DBNames) || beyond(h.TournamentIndex, db.DBTourn) ||
+         beyond(h.SiteIndex, db.DBSites);
+}
+
+// An index that is not the index of these moves and names files: most of
+// its records (up to 4,096 of them, spread over the file) are unsound. A
+// few damaged records still open, and read as errors one by one.
+std::string indexProblem(const TVeltraDB& db) {
+  const int32_t n = db.DBSize;
+  if (n == 0) return std::string();
+  const int64_t movesSize = db.DBMain.Size();
+  const int32_t samples = std::min<int32_t>(n, 4096);
+  int32_t bad = 0;
+  for (int32_t k = 0; k < samples; ++k) {
+    const int32_t g = samples == 1 ? 1 : 1 + static_cast<int32_t>(static_cast<int64_t>(k) * (n - 1) / (samples - 1));
+    TGameHeader h;
+    if (!ReadListHeader(g, h, db) || unsoundRecord(db, h, movesSize)) ++bad;
+  }
+  if (static_cast<int64_t>(bad) * 2 <= samples) return std::string();
+  return db.DBNameIdx + ": not the index of this database: " + std::to_string(bad) + " of " +
+         std::to_string(samples) + " game records checked point outside " + db.DBNameMain + " or " + db.DBNameNames;
+}
+
+}  // namespace
+
 bool OpenDatabase(std::string_view path, TVeltraDB& db, bool convert) {
   // 1. A handle that is open is closed first.
   CloseDatabase(db);
@@ -116,6 +152,15 @@ bool OpenDatabase(std::string_view path, TVeltraDB& db, bool convert) {
   LoadDBNames(db);
   db.DBOpened = true;
   db.DBChanged = false;
+  // An index that does not belong to the other two files is not opened:
+  // neither listed as rows of errors nor written into.
+  if (const std::string problem = indexProblem(db); !problem.empty()) {
+    closeFiles(db);
+    resetTables(db);
+    db.DBOpened = false;
+    db.LastError = problem;
+    return false;
+  }
   // 8. A legacy database is converted, or not left open.
   if (db.DBType < kDBFormatCurrent) {
     if (!convert) {

@@ -56,6 +56,41 @@ TEST(IniFile, DamagedUtf16IsReadAsFarAsItGoes) {
   EXPECT_EQ(ini.ReadInteger("Main", "B", 0), 2);
 }
 
+// A file that is no settings file says so, and lines holding control bytes
+// (NUL and the like) are skipped with a word; the settings that can be read
+// are read.
+TEST(IniFile, TextThatIsNoSettingsIsNamed) {
+  using namespace std::string_literals;
+  std::string random(3000, '\0');
+  uint32_t x = 7;
+  for (char& c : random) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24 | 1);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* problem;
+    int typeOfGame;
+  } cases[] = {
+      {"NUL bytes", std::string(4096, '\0'), "not a settings file", 1},
+      {"random bytes", random, "not a settings file", 1},
+      {"a text", "Dear user,\r\nthis is a letter.\r\n", "not a settings file", 1},
+      {"a NUL line", "[Main]\r\nSound=1\0\0\r\nTypeOfGame=6\r\n"s, "lines holding control bytes are skipped", 6},
+      {"empty", "", "", 1},
+      {"blank lines", "\r\n\r\n", "", 1},
+      {"settings", "[Main]\r\nTypeOfGame=6\r\n", "", 6},
+  };
+  for (const auto& c : cases) {
+    TIniFile ini;
+    ini.LoadFromBytes(c.bytes);
+    if (*c.problem == '\0') {
+      EXPECT_EQ(ini.Problem(), "") << c.what;
+    } else {
+      EXPECT_NE(ini.Problem().find(c.problem), std::string::npos) << c.what << ": " << ini.Problem();
+    }
+    EXPECT_EQ(ini.ReadInteger("Main", "TypeOfGame", 1), c.typeOfGame) << c.what;
+    EXPECT_EQ(ini.ToText().find('\0'), std::string::npos) << c.what;
+  }
+}
+
 TEST(IniFile, NamesMatchWithoutRegardToCase) {
   TIniFile ini;
   ini.LoadFromBytes("[main]\ntuning=0\nDefEbDir=/data/bases\n");

@@ -205,7 +205,7 @@ TEST_F(DatabaseTest, TournamentNamesAreMasked) {
 }
 
 TEST_F(DatabaseTest, NamesOutsideTheirTablesReadAsError) {
-  makeDatabase({dbtest::namedGame("W", "B")});
+  makeDatabase({dbtest::namedGame("W", "B"), dbtest::namedGame("W", "B"), dbtest::namedGame("W", "B")});
   std::string index = readBytes(base + ".vmd");
   index[0] = 5;      // White.NameIndex 5
   index[15] = '\x80';  // Black.NameIndex negative
@@ -216,6 +216,44 @@ TEST_F(DatabaseTest, NamesOutsideTheirTablesReadAsError) {
   EXPECT_EQ(g.WhiteName, "ERROR!!!");
   EXPECT_EQ(g.BlackName, "ERROR!!!");
   EXPECT_EQ(MainLineLength(g), 2);
+}
+
+// An index that is not the index of the moves and names files beside it
+// (random bytes, another database's index, a legacy index of garbage) is not
+// opened, nor converted, nor written into; the files stay as they were.
+TEST_F(DatabaseTest, AnIndexOfOtherFilesIsNotOpened) {
+  std::vector<TGame> many;
+  for (int i = 0; i < 12; ++i) many.push_back(dbtest::namedGame("White " + std::to_string(i), "Black"));
+  makeDatabase(many);
+  const std::string bigIndex = readBytes(base + ".vmd");
+  std::string noise(88 * 40, '\0');
+  uint32_t x = 12345;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  const struct {
+    const char* what;
+    std::string index;
+    uint8_t version;
+  } cases[] = {
+      {"random bytes", noise, 30},
+      {"the index of a larger database", bigIndex, 30},
+      {"a legacy index of random bytes", noise.substr(0, 52 * 40), 25},
+  };
+  for (const auto& c : cases) {
+    makeDatabase({dbtest::namedGame("Ivanov", "Petrov")});
+    writeBytes(base + ".vmd", c.index);
+    std::string moves = readBytes(base + ".vmm");
+    moves[0] = static_cast<char>(c.version);
+    writeBytes(base + ".vmm", moves);
+    const std::string names = readBytes(base + ".vmn");
+    EXPECT_FALSE(OpenDatabase(base, db, true)) << c.what;
+    EXPECT_NE(db.LastError.find("not the index of this database"), std::string::npos) << c.what << ": " << db.LastError;
+    EXPECT_FALSE(db.DBOpened) << c.what;
+    EXPECT_FALSE(OpenOrCreateDatabase(base, db, [](const std::string&) { return true; })) << c.what;
+    EXPECT_EQ(readBytes(base + ".vmd"), c.index) << c.what;
+    EXPECT_EQ(readBytes(base + ".vmm"), moves) << c.what;
+    EXPECT_EQ(readBytes(base + ".vmn"), names) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(base + ".vmd.old")) << c.what;
+  }
 }
 
 TEST_F(DatabaseTest, RussianGamesReadAsPoolWhenAsked) {
