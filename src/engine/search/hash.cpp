@@ -73,9 +73,17 @@ void storeReplacing(THash& h, THashTable& t, uint32_t i, THashRec64& e) {
 }
 
 // Probing scheme: the position's slot or the first empty one from the index.
+// The scan reads without locking; the slot found is locked and checked again,
+// and the scan goes on from it when another thread took it meanwhile.
 void storeProbing(THash& h, THashTable& t, uint32_t i, THashRec64& e) {
   const uint32_t mask = static_cast<uint32_t>(t.MaxSize - 1);
-  for (int32_t n = 0; n < t.MaxSize; ++n, i = (i + 1) & mask) {
+  for (int32_t n = 0; n < t.MaxSize;) {
+    THashRec64 seen;
+    if (ReadHashSlot(t, i, seen) && seen.pos.w != 0 && seen.pos != e.pos) {
+      ++n;
+      i = (i + 1) & mask;
+      continue;
+    }
     const uint32_t seq = LockHashSlot(t, i);
     const THashRec64 cur = ReadLockedSlot(t, i);
     if (cur.pos.w == 0) {
@@ -119,9 +127,7 @@ THashRec64 UnpackHashRec(const uint8_t* in) {
 }
 
 THashTable::THashTable(int32_t maxSize)
-    : MaxSize(maxSize),
-      Positions(std::make_unique<THashSlot[]>(static_cast<size_t>(maxSize))),
-      Seq(std::make_unique<std::atomic<uint32_t>[]>(static_cast<size_t>(maxSize))) {
+    : MaxSize(maxSize), Positions(std::make_unique<THashSlot[]>(static_cast<size_t>(maxSize))) {
   fillKeys(*this);
 }
 
@@ -153,15 +159,6 @@ void GenerateHashKeys(THash& h) { fillKeys(h.Table()); }
 
 void SeedHashKeys(uint64_t seed) { keyGenerator().seed(seed); }
 
-uint32_t HashIndex(const THashTable& t, const TBitBoard64& pos) {
-  const uint64_t sets[3] = {pos.w, pos.b, pos.k};
-  uint32_t index = 0;
-  for (int p = 0; p < 8; ++p) {
-    for (int s = 0; s < 3; ++s) index ^= t.Keys[(sets[s] >> (8 * p)) & 0xFF][3 * (7 - p) + s];
-  }
-  return index;
-}
-
 uint32_t HashIndex(const THash& h, const TBitBoard64& pos) { return HashIndex(h.Table(), pos); }
 
 void ClearHash(THash& h) {
@@ -174,18 +171,17 @@ void ClearHash(THash& h) {
 bool ReadHashSlot(const THashTable& t, uint32_t i, THashRec64& out) {
   const THashSlot& slot = t.Positions[i];
   for (int tries = 0; tries < kReadTries; ++tries) {
-    const uint32_t s1 = t.Seq[i].load(std::memory_order_acquire);
-    if (s1 & 1) {
+    const uint64_t w = slot.word[0].load(std::memory_order_acquire);
+    if ((w >> kSlotSeqShift) & 1) {
       cpuPause();
       continue;
     }
-    const uint64_t w = slot.word[0].load(std::memory_order_relaxed);
     const uint64_t b = slot.word[1].load(std::memory_order_relaxed);
     const uint64_t k = slot.word[2].load(std::memory_order_relaxed);
     const uint64_t d = slot.word[3].load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (t.Seq[i].load(std::memory_order_relaxed) == s1) {
-      out = unpackWords(w, b, k, d);
+    if (slot.word[0].load(std::memory_order_relaxed) == w) {
+      out = unpackWords(w & kSlotPosMask, b, k, d);
       return true;
     }
   }
@@ -194,38 +190,46 @@ bool ReadHashSlot(const THashTable& t, uint32_t i, THashRec64& out) {
 }
 
 uint32_t LockHashSlot(THashTable& t, uint32_t i) {
-  std::atomic<uint32_t>& seq = t.Seq[i];
-  uint32_t s = seq.load(std::memory_order_relaxed);
+  std::atomic<uint64_t>& word = t.Positions[i].word[0];
+  uint64_t w = word.load(std::memory_order_relaxed);
   for (int spins = 0;; ++spins) {
-    if (!(s & 1) && seq.compare_exchange_weak(s, s + 1, std::memory_order_acquire, std::memory_order_relaxed)) break;
+    if (!((w >> kSlotSeqShift) & 1) &&
+        word.compare_exchange_weak(w, w + (uint64_t{1} << kSlotSeqShift), std::memory_order_acquire,
+                                   std::memory_order_relaxed)) {
+      break;
+    }
     if (spins > 100) std::this_thread::yield();
     else cpuPause();
-    s = seq.load(std::memory_order_relaxed);
+    w = word.load(std::memory_order_relaxed);
   }
-  // The odd sequence value is visible before any word of the new entry.
+  // The odd sequence count is visible before any word of the new entry.
   std::atomic_thread_fence(std::memory_order_release);
-  return s + 1;
+  return static_cast<uint32_t>((w >> kSlotSeqShift) + 1) & 0xFF;
 }
 
 THashRec64 ReadLockedSlot(const THashTable& t, uint32_t i) {
   const THashSlot& slot = t.Positions[i];
-  return unpackWords(slot.word[0].load(std::memory_order_relaxed), slot.word[1].load(std::memory_order_relaxed),
-                     slot.word[2].load(std::memory_order_relaxed), slot.word[3].load(std::memory_order_relaxed));
+  return unpackWords(slot.word[0].load(std::memory_order_relaxed) & kSlotPosMask,
+                     slot.word[1].load(std::memory_order_relaxed), slot.word[2].load(std::memory_order_relaxed),
+                     slot.word[3].load(std::memory_order_relaxed));
 }
 
 void WriteLockedSlot(THashTable& t, uint32_t i, const THashRec64& r) {
   THashSlot& slot = t.Positions[i];
-  slot.word[0].store(r.pos.w, std::memory_order_relaxed);
+  const uint64_t seq = slot.word[0].load(std::memory_order_relaxed) & ~kSlotPosMask;
+  slot.word[0].store((r.pos.w & kSlotPosMask) | seq, std::memory_order_relaxed);
   slot.word[1].store(r.pos.b, std::memory_order_relaxed);
   slot.word[2].store(r.pos.k, std::memory_order_relaxed);
   slot.word[3].store(packData(r), std::memory_order_relaxed);
 }
 
-void UnlockHashSlot(THashTable& t, uint32_t i, uint32_t seq) { t.Seq[i].store(seq + 1, std::memory_order_release); }
+void UnlockHashSlot(THashTable& t, uint32_t i, uint32_t seq) {
+  std::atomic<uint64_t>& word = t.Positions[i].word[0];
+  const uint64_t w = word.load(std::memory_order_relaxed) & kSlotPosMask;
+  word.store(w | static_cast<uint64_t>((seq + 1) & 0xFF) << kSlotSeqShift, std::memory_order_release);
+}
 
-bool ProbeHash(const THash& h, const TBitBoard64& pos, THashRec64& out) {
-  const THashTable& t = h.Table();
-  uint32_t i = HashIndex(t, pos);
+bool ProbeHashAt(const THash& h, const THashTable& t, uint32_t i, const TBitBoard64& pos, THashRec64& out) {
   if (h.Replace) return ReadHashSlot(t, i, out) && out.pos == pos;
   const uint32_t mask = static_cast<uint32_t>(t.MaxSize - 1);
   for (int32_t n = 0; n < t.MaxSize; ++n, i = (i + 1) & mask) {
@@ -235,15 +239,23 @@ bool ProbeHash(const THash& h, const TBitBoard64& pos, THashRec64& out) {
   return false;
 }
 
-void StoreHash(THash& h, THashRec64 e) {
-  if (e.pos.w == 0) return;  // would read as an empty slot
-  THashTable& t = h.Table();
-  const uint32_t i = HashIndex(t, e.pos);
+bool ProbeHash(const THash& h, const TBitBoard64& pos, THashRec64& out) {
+  const THashTable& t = h.Table();
+  return ProbeHashAt(h, t, HashIndex(t, pos), pos, out);
+}
+
+void StoreHashAt(THash& h, THashTable& t, uint32_t i, THashRec64 e) {
+  if (!StorableInSlot(e.pos)) return;  // w = 0 would read as an empty slot
   if (h.Replace) {
     storeReplacing(h, t, i, e);
   } else {
     storeProbing(h, t, i, e);
   }
+}
+
+void StoreHash(THash& h, THashRec64 e) {
+  THashTable& t = h.Table();
+  StoreHashAt(h, t, HashIndex(t, e.pos), e);
 }
 
 void StoreHash(const THashRec64& e) { StoreHash(MainHash, e); }

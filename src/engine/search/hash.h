@@ -9,12 +9,14 @@
 // upward from the index (linear probing) to the position or the first empty
 // slot, and the table takes no new position once half of it is counted.
 //
-// Search threads probe and store without a common lock. Every slot has a
-// sequence word (a per-slot sequence lock): a writer makes it odd, writes the
-// four words of the slot and makes it even again; a reader takes the slot only
-// when the word was even and unchanged around its reads, so a probe never
-// returns a mixture of two entries. Writers of one slot exclude each other on
-// the same word. A table that is replaced while threads may still read it
+// Search threads probe and store without a common lock. Every slot carries
+// a sequence count in the top byte of its first word, above the highest bit a
+// board uses (a per-slot sequence lock in the slot's own cache line): a writer
+// makes it odd, writes the slot and makes it even again; a reader takes the
+// slot only when that word was even and unchanged around its reads, so a probe
+// never returns a mixture of two entries. Writers of one slot exclude each
+// other on the same word; a probe locks nothing, and a store locks only the
+// slot it writes. A table that is replaced while threads may still read it
 // (growth of the learning table during a search) is retired, not freed, until
 // `ReleaseRetired` runs at a point where no search runs.
 #pragma once
@@ -57,11 +59,18 @@ constexpr size_t kHashRecBytes = 32;
 void PackHashRec(const THashRec64& r, uint8_t* out);
 THashRec64 UnpackHashRec(const uint8_t* in);
 
-// A slot in memory: the record as four words (w, b, k, the rest).
-struct THashSlot {
+// A slot in memory: the record as four words (w with the sequence count in
+// its top byte, b, k, the rest), never split across two cache lines.
+struct alignas(32) THashSlot {
   std::array<std::atomic<uint64_t>, 4> word;
 };
 static_assert(sizeof(THashSlot) == 32);
+
+// The sequence count's place in the first word of a slot; no board has a
+// square there, and a position with a piece there is never stored.
+constexpr int kSlotSeqShift = 56;
+constexpr uint64_t kSlotPosMask = (uint64_t{1} << kSlotSeqShift) - 1;
+inline bool StorableInSlot(const TBitBoard64& pos) { return pos.w != 0 && (pos.w & ~kSlotPosMask) == 0; }
 
 // One allocation of slots with the keys that index it.
 struct THashTable {
@@ -69,7 +78,6 @@ struct THashTable {
   int32_t MaxSize;                                        // a power of two
   std::array<std::array<uint32_t, 24>, 256> Keys{};       // [byte value][key position]
   std::unique_ptr<THashSlot[]> Positions;                 // MaxSize slots
-  std::unique_ptr<std::atomic<uint32_t>[]> Seq;           // sequence word per slot
 };
 
 // Smallest and largest table sizes the program makes.
@@ -111,19 +119,34 @@ void GenerateHashKeys(THash& h);
 void SeedHashKeys(uint64_t seed);
 // Index of a position: exclusive-or of Keys[byte][3 (7 - p) + s] over the
 // bytes p of the sets s (w, b, k).
+inline uint32_t HashIndex(const THashTable& t, const TBitBoard64& pos) {
+  uint32_t index = 0;
+  for (int p = 0; p < 8; ++p) {
+    const int shift = 8 * p, key = 3 * (7 - p);
+    index ^= t.Keys[(pos.w >> shift) & 0xFF][key] ^ t.Keys[(pos.b >> shift) & 0xFF][key + 1] ^
+             t.Keys[(pos.k >> shift) & 0xFF][key + 2];
+  }
+  return index;
+}
 uint32_t HashIndex(const THash& h, const TBitBoard64& pos);
-uint32_t HashIndex(const THashTable& t, const TBitBoard64& pos);
 // Empties every slot (w = 0) and the counts. Only while no search runs.
 void ClearHash(THash& h);
 
 // Looks the position up. `out` receives the slot reached (an empty record
 // when the slot was being written and could not be read whole).
 bool ProbeHash(const THash& h, const TBitBoard64& pos, THashRec64& out);
+// The same with the index already computed for the table `t` of `h`.
+bool ProbeHashAt(const THash& h, const THashTable& t, uint32_t index, const TBitBoard64& pos, THashRec64& out);
 
 // Stores a search result by the rules of the table's scheme.
 void StoreHash(THash& h, THashRec64 e);
+// The same with the index of e.pos already computed for the table `t` of `h`.
+void StoreHashAt(THash& h, THashTable& t, uint32_t index, THashRec64 e);
 // Stores into MainHash.
 void StoreHash(const THashRec64& e);
+
+// Asks the processor to load slot `index` ahead of a probe.
+inline void PrefetchHashSlot(const THashTable& t, uint32_t index) { __builtin_prefetch(&t.Positions[index]); }
 
 // Sizes, allocates, clears and keys MainHash for a memory setting in
 // megabytes: the smallest power of two whose slots take at least that much.
@@ -135,7 +158,7 @@ int32_t MainHashSizeFor(int megabytes);
 // Low-level slot access (learning table code and tests).
 // Reads slot i whole; false when it stayed busy.
 bool ReadHashSlot(const THashTable& t, uint32_t i, THashRec64& out);
-// Locks slot i for writing; returns the odd sequence value to pass to
+// Locks slot i for writing; returns the odd sequence count to pass to
 // UnlockHashSlot.
 uint32_t LockHashSlot(THashTable& t, uint32_t i);
 void WriteLockedSlot(THashTable& t, uint32_t i, const THashRec64& r);

@@ -33,7 +33,7 @@ void log(const std::string& text) {
 }
 
 bool plausible(const TBitBoard64& p, TypeOfGame t) {
-  if (p.w == 0 || (p.w & p.b) != 0 || (p.k & ~(p.w | p.b)) != 0) return false;
+  if (!StorableInSlot(p) || (p.w & p.b) != 0 || (p.k & ~(p.w | p.b)) != 0) return false;
   return !IsBitboardVariant(t) || ((p.w | p.b) & ~VariantRules[t].AllSquares) == 0;
 }
 
@@ -127,7 +127,7 @@ std::string LearnExportPath(TypeOfGame t) {
 int32_t LearnFillLimit(int32_t maxSize) { return maxSize - maxSize / 4; }
 
 LearnStoreResult StoreLearnEntry(THash& h, THashRec64 e, int16_t staticScore) {
-  if (e.pos.w == 0) return LearnStoreResult::Present;
+  if (!StorableInSlot(e.pos)) return LearnStoreResult::Present;
   THashTable& t = h.Table();
   const uint32_t mask = static_cast<uint32_t>(t.MaxSize - 1);
   uint32_t i = HashIndex(t, e.pos);
