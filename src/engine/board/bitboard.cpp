@@ -207,18 +207,6 @@ void Bit64toBoard(const TBitBoard64& pos, TBrd& b, TypeOfGame t) {
 
 void Bit64oldtoBoard(const TBitBoard64& pos, TBrd& b) { bitsToBoard(pos, b, BitToSquareOld); }
 
-void FlipBit64(TBitBoard64& pos, TypeOfGame t) {
-  const int shift = VariantRules[t].FlipShift;
-  const uint64_t w = pos.w;
-  pos.w = TurnSet64(pos.b, shift);
-  pos.b = TurnSet64(w, shift);
-  if (pos.k != 0) pos.k = TurnSet64(pos.k, shift);
-}
-
-int PopCount64(uint64_t x) { return std::popcount(x); }
-
-int HighestBit64(uint64_t x) { return x == 0 ? 0 : 63 - std::countl_zero(x); }
-
 uint64_t PromotionOriginThreshold(TypeOfGame t) {
   return uint64_t{1} << (VariantRules[t].SquareCount == 50 ? 43 : 32);
 }

@@ -16,9 +16,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "rules/board.h"
+#include "rules/variants.h"
 
 namespace veltra {
 
@@ -89,12 +91,18 @@ void Bit64oldtoBoard(const TBitBoard64& pos, TBrd& b);
 [[gnu::always_inline]] inline uint64_t TurnSet64(uint64_t x, int shift) { return ReverseBits64(x) >> shift; }
 
 // Turns the position over to the other side: w and b swap, every bit turned.
-void FlipBit64(TBitBoard64& pos, TypeOfGame t);
+inline void FlipBit64(TBitBoard64& pos, TypeOfGame t) {
+  const int shift = VariantRules[t].FlipShift;
+  const uint64_t w = pos.w;
+  pos.w = TurnSet64(pos.b, shift);
+  pos.b = TurnSet64(w, shift);
+  if (pos.k != 0) pos.k = TurnSet64(pos.k, shift);
+}
 
 // Number of set bits.
-int PopCount64(uint64_t x);
+inline int PopCount64(uint64_t x) { return std::popcount(x); }
 // Index of the highest set bit; 0 for 0.
-int HighestBit64(uint64_t x);
+inline int HighestBit64(uint64_t x) { return x == 0 ? 0 : 63 - std::countl_zero(x); }
 
 // Lowest set bit of x, isolated.
 inline uint64_t LowestBit64(uint64_t x) { return x & (0 - x); }

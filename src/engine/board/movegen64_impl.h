@@ -66,6 +66,7 @@ inline uint64_t step(uint64_t x) {
 // filled and the values the choice among captures compares.
 struct CaptureState {
   TBitBoard64* out;
+  int capacity;  // room of the list
   int count;
   bool overflow;
   uint64_t w0, b0, k0;  // position before the move
@@ -146,7 +147,7 @@ inline bool anyKingCapture(uint64_t kings, uint64_t enemy, uint64_t empty) {
 }
 
 inline void append(CaptureState& g, const TBitBoard64& e) {
-  if (g.count < kMaxMoves64) {
+  if (g.count < g.capacity) {
     g.out[g.count++] = e;
   } else {
     g.overflow = true;
@@ -311,9 +312,10 @@ bool manJumps(CaptureState& g, uint64_t cur, int len, int kings, uint64_t enemy,
 
 // The capture list; called only when W has a capture.
 template <TypeOfGame V>
-int generateCaptures(const TBitBoard64 p, TBitBoard64* out, uint64_t empty, uint64_t menCap, bool& overflow) {
+int generateCaptures(const TBitBoard64 p, TBitBoard64* out, int capacity, uint64_t empty, uint64_t menCap,
+                     bool& overflow) {
   using T = Traits<V>;
-  CaptureState g{out, 0, false, p.w, p.b, p.k, 0, 0, 0, 0, 0, false};
+  CaptureState g{out, capacity, 0, false, p.w, p.b, p.k, 0, 0, 0, 0, 0, false};
   // 1. King captures, king by king from the lowest bit.
   for (uint64_t kings = p.w & p.k; kings; kings &= kings - 1) {
     const uint64_t sq = kings & (0 - kings);
@@ -343,17 +345,20 @@ int generateCaptures(const TBitBoard64 p, TBitBoard64* out, uint64_t empty, uint
   return g.count;
 }
 
-// The full move list of W; returns the count.
-template <TypeOfGame V>
+// The full move list of W into a list with room for kCapacity entries;
+// returns the count. A longer list keeps its first kCapacity moves.
+template <TypeOfGame V, int kCapacity = kMaxMoves64>
 inline int generate(uint64_t pw, uint64_t pb, uint64_t pk, TBitBoard64* out, bool& overflow) {
   using T = Traits<V>;
+  // Two steps for a man on every square fit without a check.
+  static_assert(kCapacity >= 2 * T::kSquares && kCapacity > 17);
   const TBitBoard64 p{pw, pb, pk};
   const uint64_t empty = T::kAll & ~(p.w | p.b);
   const uint64_t kings = p.w & p.k;
   const uint64_t men = p.w ^ kings;
   const uint64_t menCap = menCaptures<V>(men, menPrey<V>(p.b, p.k), empty);
   if (menCap || (kings && anyKingCapture<V>(kings, p.b, empty))) {
-    return generateCaptures<V>(p, out, empty, menCap, overflow);
+    return generateCaptures<V>(p, out, kCapacity, empty, menCap, overflow);
   }
   // 5. Man steps: every man to +6, then every man to +5. A man whose origin
   // bit is above the threshold reaches the last row; those bits are the
@@ -387,31 +392,50 @@ inline int generate(uint64_t pw, uint64_t pb, uint64_t pk, TBitBoard64* out, boo
     shortSteps.template operator()<-5>();
     shortSteps.template operator()<-6>();
   } else {
-    auto slide = [&]<int D>(uint64_t from) {
+    auto slide = [&]<int D, bool kChecked>(uint64_t from) {
       for (uint64_t to = step<D>(from) & empty; to; to = step<D>(to) & empty) {
+        if constexpr (kChecked) {
+          if (n == kCapacity) {
+            overflow = true;
+            return;
+          }
+        }
         const uint64_t move = from | to;
         out[n++] = TBitBoard64{p.w ^ move, p.b, p.k ^ move};
       }
     };
     for (uint64_t s = kings; s; s &= s - 1) {
-      // Room for the longest slides of one king (17 squares on 10x10).
-      if (n > kMaxMoves64 - 17) {
-        overflow = true;
-        break;
-      }
       const uint64_t from = s & (0 - s);
-      slide.template operator()<6>(from);
-      slide.template operator()<-6>(from);
-      slide.template operator()<5>(from);
-      slide.template operator()<-5>(from);
+      // Room for the longest slides of one king (17 squares on 10x10), or
+      // every step checked near the end of the list.
+      if (n <= kCapacity - 17) {
+        slide.template operator()<6, false>(from);
+        slide.template operator()<-6, false>(from);
+        slide.template operator()<5, false>(from);
+        slide.template operator()<-5, false>(from);
+      } else {
+        slide.template operator()<6, true>(from);
+        slide.template operator()<-6, true>(from);
+        slide.template operator()<5, true>(from);
+        slide.template operator()<-5, true>(from);
+      }
     }
   }
   return n;
 }
 
-template <TypeOfGame V>
+template <TypeOfGame V, int kCapacity = kMaxMoves64>
 inline int generate(const TBitBoard64& p, TBitBoard64* out, bool& overflow) {
-  return generate<V>(p.w, p.b, p.k, out, overflow);
+  return generate<V, kCapacity>(p.w, p.b, p.k, out, overflow);
+}
+
+// Whether W must capture.
+template <TypeOfGame V>
+inline bool hasCapture(const TBitBoard64& p) {
+  const uint64_t empty = Traits<V>::kAll & ~(p.w | p.b);
+  const uint64_t kings = p.w & p.k;
+  return menCaptures<V>(p.w ^ kings, menPrey<V>(p.b, p.k), empty) != 0 ||
+         (kings != 0 && anyKingCapture<V>(kings, p.b, empty));
 }
 
 }  // namespace veltra::mg64

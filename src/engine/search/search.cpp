@@ -6,10 +6,11 @@
 #include <new>
 #include <thread>
 
+#include "engine/board/movegen64_impl.h"
 #include "engine/edb/edb.h"
+#include "engine/eval/eval_impl.h"
 #include "engine/search/hash.h"
 #include "engine/search/learn.h"
-#include "engine/board/movegen64.h"
 
 namespace veltra {
 
@@ -22,16 +23,29 @@ namespace {
 constexpr int kWindow = 2000;
 constexpr int kMaxBatch = 64;
 constexpr int kHardPlyLimit = 98;
+// Moves a node searches; a longer list keeps its first moves.
+constexpr int kSearchMoves = 128;
+// No hash index computed yet.
+constexpr uint32_t kNoIndex = UINT32_MAX;
 
-// Uninitialised room for the children of a batch: most nodes search one
-// child, so the array is not cleared at every node.
-struct alignas(TSearchNode) ChildBuffer {
-  unsigned char bytes[kMaxBatch * sizeof(TSearchNode)];
-  TSearchNode* nodes() { return std::launder(reinterpret_cast<TSearchNode*>(bytes)); }
+// What one thread's search carries down the tree: the parameter set, the
+// main table, and the counters, which are added to the shared ones when the
+// thread's search returns.
+struct SearchContext {
+  const TEvalFuncNew& ef;
+  THashTable& mainTable;
+  uint64_t nodes = 0;
+  uint64_t evals = 0;
 };
 
-// Uninitialised room for a bitboard move list: generation writes every entry
-// it reports, so nothing is cleared at each node.
+// Uninitialised room for a move list: generation writes every entry it
+// reports, so nothing is cleared at each node.
+struct alignas(TBitBoard64) MoveBuffer {
+  unsigned char bytes[kSearchMoves * sizeof(TBitBoard64)];
+  TBitBoard64* list() { return std::launder(reinterpret_cast<TBitBoard64*>(bytes)); }
+};
+
+// The room of the combination search's lists.
 struct alignas(MoveList64) MoveBuffer64 {
   unsigned char bytes[sizeof(MoveList64)];
   MoveList64& list() { return *std::launder(reinterpret_cast<MoveList64*>(bytes)); }
@@ -45,39 +59,11 @@ int16_t atPly(int v, int ply) {
   return static_cast<int16_t>(v > 0 ? v - ply + 1 : v + ply - 1);
 }
 
-bool oddPly(uint8_t ply) { return (ply & 1) != 0; }
+bool oddPly(int ply) { return (ply & 1) != 0; }
 
-// Searches a child node in this thread or in a new one.
-void searchChildren(TSearchNode* children, int n) {
-  if (n == 1) {
-    AlphaBeta64(children[0]);
-    return;
-  }
-  std::thread threads[kMaxBatch];
-  for (int j = 0; j < n; ++j) {
-    ThreadStartCounter.fetch_add(1, std::memory_order_relaxed);
-    threads[j] = std::thread([node = &children[j]] { AlphaBeta64(*node); });
-  }
-  for (int j = 0; j < n; ++j) threads[j].join();
-}
-
-// 10. Hash moves first: the best, then the second best.
-void hashMovesFirst(int* order, int count, int best, int best2) {
-  auto bringTo = [&](int move, int place) {
-    if (move < 1 || move > count || place >= count) return;
-    int* at = std::find(order + place, order + count, move - 1);
-    if (at == order + count) return;
-    std::rotate(order + place, at, at + 1);
-  };
-  bringTo(best, 0);
-  if (best2 != best && count >= 2) bringTo(best2, 1);
-}
-
-}  // namespace
-
-bool ConditionHolds(int parameterValue, const TSearchNode& node) {
+// The condition code of a search parameter at ply p and depth d.
+bool conditionHolds(int parameterValue, int p, int d) {
   const int c = std::abs(parameterValue) % 34;
-  const int p = node.ply, d = node.depth;
   const int half = d / 2, third = d / 3, twoThirds = 2 * (d / 3);
   switch (c) {
     case 0: return false;
@@ -111,37 +97,113 @@ bool ConditionHolds(int parameterValue, const TSearchNode& node) {
   }
 }
 
-void AlphaBeta64(TSearchNode& node) {
+// 10. Hash moves first: the best, then the second best.
+void hashMovesFirst(int* order, int count, int best, int best2) {
+  auto bringTo = [&](int move, int place) {
+    if (move < 1 || move > count || place >= count) return;
+    int* at = std::find(order + place, order + count, move - 1);
+    if (at == order + count) return;
+    std::rotate(order + place, at, at + 1);
+  };
+  bringTo(best, 0);
+  if (best2 != best && count >= 2) bringTo(best2, 1);
+}
+
+template <TypeOfGame V>
+void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex);
+
+// The position turned over to the other side (FlipBit64 for variant V).
+template <TypeOfGame V>
+inline TBitBoard64 turn(const TBitBoard64& pos) {
+  constexpr int kShift = mg64::Traits<V>::kFlipShift;
+  return TBitBoard64{TurnSet64(pos.b, kShift), TurnSet64(pos.w, kShift), pos.k != 0 ? TurnSet64(pos.k, kShift) : 0};
+}
+
+template <TypeOfGame V>
+int16_t evaluate(const TBitBoard64& pos, int ply, uint8_t stage, SearchContext& ctx) {
+  ++ctx.evals;
+  return ev::evaluate<V>(pos, static_cast<uint8_t>(ply), stage, ctx.ef, mg64::Traits<V>::kAll);
+}
+
+// 11.2-11.4 for a batch of siblings searched in parallel threads, one thread
+// per searched child. Returns false when the search was stopped.
+template <TypeOfGame V>
+[[gnu::noinline]] bool searchBatch(const TSearchNode& node, const TBitBoard64* moves, const int* order, int batch,
+                                   int d, uint8_t stage, int& best, int& bestMove, SearchContext& ctx) {
+  const int p = node.ply;
+  TSearchNode children[kMaxBatch];
+  int16_t values[kMaxBatch];
+  bool searched[kMaxBatch];
+  std::thread threads[kMaxBatch];
+  for (int j = 0; j < batch; ++j) {
+    const int k = order[j];
+    const TBitBoard64 turned = turn<V>(moves[k]);
+    searched[j] = (p < d || mg64::hasCapture<V>(turned)) && p <= kHardPlyLimit;
+    if (searched[j]) {
+      TSearchNode& child = children[j];
+      child = node;
+      child.position = turned;
+      child.alpha = static_cast<int16_t>(-node.beta);
+      child.beta = static_cast<int16_t>(-best);
+      child.ply = static_cast<uint8_t>(p + 1);
+      child.depth = static_cast<uint8_t>(d);
+      child.flip = 0;
+      child.moveNumber = static_cast<uint8_t>(k + 1);
+      ThreadStartCounter.fetch_add(1, std::memory_order_relaxed);
+      threads[j] = std::thread([c = &children[j]] { AlphaBeta64(*c); });
+    } else {
+      values[j] = static_cast<int16_t>(-evaluate<V>(turned, p, stage, ctx));
+    }
+  }
+  // 11.3 Wait for the batch.
+  for (int j = 0; j < batch; ++j) {
+    if (threads[j].joinable()) threads[j].join();
+  }
+  if (StopRequested()) return false;
+  // 11.4 Compare in batch order.
+  for (int j = 0; j < batch; ++j) {
+    const int v = searched[j] ? -children[j].result : values[j];
+    if (v > best) {
+      best = v;
+      bestMove = order[j] + 1;
+    }
+  }
+  return true;
+}
+
+// The search for variant V. `hashIndex` is the index of the node's position
+// (after its flip) in the main table, or kNoIndex.
+template <TypeOfGame V>
+void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
+  using T = mg64::Traits<V>;
   if (StopRequested()) return;
-  NodeCounter.fetch_add(1, std::memory_order_relaxed);
+  ++ctx.nodes;
   // 1. Result, piece count and stage.
   node.result = 0;
   TBitBoard64 pos = node.position;
-  const TypeOfGame t = node.variant;
   const int p = node.ply;
   int d = node.depth;
   const int n = PopCount64(pos.w | pos.b);
-  const TEvalFuncNew& ef = SearchEvalFunc;
-  const uint8_t stage = StageOf(pos, ef);
+  const TEvalFuncNew& ef = ctx.ef;
+  const uint8_t stage = ev::StageOfCount(n, ef);
   const auto& P = ef.Param[stage];
   // 2. Turn the position to the side to move.
-  if (node.flip) FlipBit64(pos, t);
-  // 3. Moves.
-  MoveBuffer64 buffer;
-  MoveList64& moves = buffer.list();
-  int count = 0;
-  GenerateMoves64(pos, moves, count, t);
+  if (node.flip) pos = turn<V>(pos);
+  // 3. Moves (at most 128).
+  MoveBuffer buffer;
+  TBitBoard64* moves = buffer.list();
+  bool overflow = false;
+  const int count = mg64::generate<V, kSearchMoves>(pos, moves, overflow);
   if (count == 0) {
     node.result = static_cast<int16_t>(p - 2001);
     return;
   }
-  if (count > 128) count = 128;
-  const bool mustCapture = HasCapture64(pos, t) != 0;
+  // A capture takes a piece of B; a quiet move leaves B as it was.
+  const bool mustCapture = moves[0].b != pos.b;
   // 4. Endgame databases.
-  if (pos.w && pos.b && !mustCapture && n <= P[kParEndgameMaxPieces] &&
-      (n <= 8 || (VariantRules[t].SquareCount == 32 && n <= 10))) {
+  if (pos.w && pos.b && !mustCapture && n <= P[kParEndgameMaxPieces] && (n <= 8 || (T::kSquares == 32 && n <= 10))) {
     int v = 0;
-    if (ProbeEDB(pos, t, p, v, node.excluded)) {
+    if (ProbeEDB(pos, V, p, v, node.excluded)) {
       // sign(v) * (|v| - p + 1)
       node.result = v == 0 ? 0 : static_cast<int16_t>(v > 0 ? v - p + 1 : v + p - 1);
       return;
@@ -149,15 +211,14 @@ void AlphaBeta64(TSearchNode& node) {
   }
   // 5. Single-move extension.
   if (count == 1 && d < 255) {
-    if (ConditionHolds(oddPly(node.ply) ? P[kParExtensionSelf] : P[kParExtensionOpponent], node)) ++d;
+    if (conditionHolds(oddPly(p) ? P[kParExtensionSelf] : P[kParExtensionOpponent], p, d)) ++d;
   }
-  TSearchNode here = node;
-  here.depth = static_cast<uint8_t>(d);
   // 6. Hash probes: the main table, then the learning table.
   bool hashHit = false;
   THashRec64 entry;
   if (d > p) {
-    hashHit = ProbeHash(MainHash, pos, entry);
+    if (hashIndex == kNoIndex) hashIndex = HashIndex(ctx.mainTable, pos);
+    hashHit = ProbeHashAt(MainHash, ctx.mainTable, hashIndex, pos, entry);
     if (SearchSettings.UseLearning && P[kParUseLearning] != 0) {
       THashRec64 learned;
       if (ProbeHash(LearnHash, pos, learned)) {
@@ -189,8 +250,8 @@ void AlphaBeta64(TSearchNode& node) {
     }
   }
   // 7. Alpha probe: a reduced search just below alpha.
-  if (d - p >= 2 && ConditionHolds(P[kParReductionAlpha], here)) {
-    const int m = oddPly(node.ply) ? P[kParRangeAlphaSelf] : P[kParRangeAlphaOpponent];
+  if (d - p >= 2 && conditionHolds(P[kParReductionAlpha], p, d)) {
+    const int m = oddPly(p) ? P[kParRangeAlphaSelf] : P[kParRangeAlphaOpponent];
     TSearchNode probe = node;
     probe.position = pos;
     probe.flip = 0;
@@ -198,7 +259,7 @@ void AlphaBeta64(TSearchNode& node) {
     probe.beta = clamp16(node.alpha - m);
     probe.ply = static_cast<uint8_t>(p + 1);
     probe.depth = static_cast<uint8_t>(d - 2);
-    AlphaBeta64(probe);
+    alphaBeta<V>(probe, ctx, hashIndex);
     if (StopRequested()) return;
     if (probe.result < node.alpha - m) {
       node.result = probe.result;
@@ -206,8 +267,8 @@ void AlphaBeta64(TSearchNode& node) {
     }
   }
   // 8. Beta probe: a reduced search just above beta.
-  if (d - p >= 2 && ConditionHolds(P[kParReductionBeta], here)) {
-    const int m = oddPly(node.ply) ? P[kParRangeBetaSelf] : P[kParRangeBetaOpponent];
+  if (d - p >= 2 && conditionHolds(P[kParReductionBeta], p, d)) {
+    const int m = oddPly(p) ? P[kParRangeBetaSelf] : P[kParRangeBetaOpponent];
     TSearchNode probe = node;
     probe.position = pos;
     probe.flip = 0;
@@ -215,7 +276,7 @@ void AlphaBeta64(TSearchNode& node) {
     probe.beta = clamp16(node.beta + m + 1);
     probe.ply = static_cast<uint8_t>(p + 1);
     probe.depth = static_cast<uint8_t>(d - 2);
-    AlphaBeta64(probe);
+    alphaBeta<V>(probe, ctx, hashIndex);
     if (StopRequested()) return;
     const int r = probe.result >= 32000 ? 0 : probe.result;
     if (r > node.beta + m) {
@@ -223,14 +284,19 @@ void AlphaBeta64(TSearchNode& node) {
       return;
     }
   }
-  // 9. Move order: generation order, or by a shallow search.
-  int order[kMaxMoves64];
-  for (int i = 0; i < count; ++i) order[i] = i;
+  // 9. Move order: generation order, or by a shallow search. `order` is
+  // filled only when the order changes.
+  int order[kSearchMoves];
+  bool ordered = false;
+  auto startOrder = [&] {
+    for (int i = 0; i < count; ++i) order[i] = i;
+    ordered = true;
+  };
   if (count != 1 && d > p + 3) {
     // 9.1 Time check.
     CheckSearchTime();
     // 9.2 Captures-only search of every move.
-    int16_t scores[kMaxMoves64];
+    int16_t scores[kSearchMoves];
     for (int i = 0; i < count; ++i) {
       TSearchNode child = node;
       child.position = moves[i];
@@ -240,38 +306,67 @@ void AlphaBeta64(TSearchNode& node) {
       child.ply = static_cast<uint8_t>(p + 1);
       child.depth = static_cast<uint8_t>(p + 1);
       child.moveNumber = static_cast<uint8_t>(i + 1);
-      AlphaBeta64(child);
+      alphaBeta<V>(child, ctx, kNoIndex);
       if (StopRequested()) return;
       scores[i] = static_cast<int16_t>(-child.result);
     }
-    // 9.3 Highest first; equal scores keep generation order.
-    std::stable_sort(order, order + count, [&](int a, int b) { return scores[a] > scores[b]; });
+    // 9.3 Highest first; equal scores keep generation order (insertion sort).
+    startOrder();
+    for (int i = 1; i < count; ++i) {
+      const int move = order[i];
+      int j = i;
+      for (; j > 0 && scores[move] > scores[order[j - 1]]; --j) order[j] = order[j - 1];
+      order[j] = move;
+    }
   }
   // 10. Hash moves first.
-  if (hashHit) hashMovesFirst(order, count, hashBest, hashBest2);
+  if (hashHit && (hashBest != 0 || hashBest2 != 0)) {
+    if (!ordered) startOrder();
+    hashMovesFirst(order, count, hashBest, hashBest2);
+  }
+  if (!ordered && count > 1 && (p == 2 || p == 3) && d >= 12) startOrder();  // batches read the order
   // 11. Main loop.
   int best = node.alpha;
   int bestMove = 0;
   const int threads = std::clamp(SearchSettings.ThreadsCount, 1, kMaxBatch);
-  ChildBuffer childBuffer;
-  TSearchNode* children = childBuffer.nodes();
-  int16_t statics[kMaxBatch];
-  bool searched[kMaxBatch];
+  // Where every child probes the table, the next child's slot is loaded while
+  // this one is searched.
+  const bool childrenProbe = d > p + 1;
+  int nextMove = -1;
+  TBitBoard64 nextTurned;
+  uint32_t nextIndex = kNoIndex;
   for (int i = 0; i < count;) {
     // 11.1 Batch size.
     int batch = 1;
     if ((p == 2 || p == 3) && d >= 12 && i > 0) batch = std::min(threads, count - i);
-    // 11.2 Children of the batch: searched, or scored statically.
-    int toSearch = 0;
-    TSearchNode* firstChild = children;
-    for (int j = 0; j < batch; ++j) {
-      const int k = order[i + j];
-      TBitBoard64 turned = moves[k];
-      FlipBit64(turned, t);
-      searched[j] = (p < d || HasCapture64(turned, t) != 0) && p <= kHardPlyLimit;
-      if (searched[j]) {
-        TSearchNode& child = children[toSearch++];
-        child = node;
+    if (batch > 1) {
+      if (!searchBatch<V>(node, moves, order + i, batch, d, stage, best, bestMove, ctx)) return;
+    } else {
+      // 11.2 The child: searched, or scored statically.
+      const int k = ordered ? order[i] : i;
+      TBitBoard64 turned;
+      uint32_t childIndex = kNoIndex;
+      if (k == nextMove) {
+        turned = nextTurned;
+        childIndex = nextIndex;
+      } else {
+        turned = turn<V>(moves[k]);
+      }
+      int v;
+      if ((p < d || mg64::hasCapture<V>(turned)) && p <= kHardPlyLimit) {
+        if (childrenProbe) {
+          if (childIndex == kNoIndex) {
+            childIndex = HashIndex(ctx.mainTable, turned);
+            PrefetchHashSlot(ctx.mainTable, childIndex);
+          }
+          if (i + 1 < count) {
+            nextMove = ordered ? order[i + 1] : i + 1;
+            nextTurned = turn<V>(moves[nextMove]);
+            nextIndex = HashIndex(ctx.mainTable, nextTurned);
+            PrefetchHashSlot(ctx.mainTable, nextIndex);
+          }
+        }
+        TSearchNode child = node;
         child.position = turned;
         child.alpha = static_cast<int16_t>(-node.beta);
         child.beta = static_cast<int16_t>(-best);
@@ -279,20 +374,17 @@ void AlphaBeta64(TSearchNode& node) {
         child.depth = static_cast<uint8_t>(d);
         child.flip = 0;
         child.moveNumber = static_cast<uint8_t>(k + 1);
+        alphaBeta<V>(child, ctx, childIndex);
+        v = -child.result;
       } else {
-        statics[j] = EvaluatePosition(turned, static_cast<uint8_t>(p), stage, ef, t);
+        v = -evaluate<V>(turned, p, stage, ctx);
       }
-    }
-    // 11.3 Wait for the batch.
-    if (toSearch > 0) searchChildren(firstChild, toSearch);
-    if (StopRequested()) return;
-    // 11.4 Compare in batch order.
-    int c = 0;
-    for (int j = 0; j < batch; ++j) {
-      const int v = searched[j] ? -children[c++].result : -statics[j];
+      // 11.3 Stopped: the value is not used.
+      if (StopRequested()) return;
+      // 11.4 Compare.
       if (v > best) {
         best = v;
-        bestMove = order[i + j] + 1;
+        bestMove = k + 1;
       }
     }
     // 11.5
@@ -314,13 +406,50 @@ void AlphaBeta64(TSearchNode& node) {
     if (best >= node.beta) e.minval = node.beta;
     if (best <= node.alpha) e.maxval = node.alpha;
     if (best > node.alpha && best < node.beta) e.minval = e.maxval = static_cast<int16_t>(best);
-    StoreHash(MainHash, e);
+    StoreHashAt(MainHash, ctx.mainTable, hashIndex, e);
     // 14. Self-teaching.
     if (SearchSettings.Learning && !mustCapture && e.depth > 14 && n > 10) {
-      const int16_t s = EvaluatePosition(pos, 1, stage, ef, t);
-      StoreLearn(e, s, t);
+      const int16_t s = evaluate<V>(pos, 1, stage, ctx);
+      StoreLearn(e, s, V);
     }
   }
+}
+
+// Runs f.template operator()<V>() for a variant the bitboard engine serves.
+template <typename F>
+bool dispatchVariant(TypeOfGame t, F&& f) {
+  switch (t) {
+    case kRussian: f.template operator()<kRussian>(); return true;
+    case kEnglish: f.template operator()<kEnglish>(); return true;
+    case kBrazilian: f.template operator()<kBrazilian>(); return true;
+    case kPool: f.template operator()<kPool>(); return true;
+    case kItalian: f.template operator()<kItalian>(); return true;
+    case kInternational: f.template operator()<kInternational>(); return true;
+    case kCzech: f.template operator()<kCzech>(); return true;
+    case kSpanish: f.template operator()<kSpanish>(); return true;
+    case kSpantsiretti: f.template operator()<kSpantsiretti>(); return true;
+    case kThai: f.template operator()<kThai>(); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool ConditionHolds(int parameterValue, const TSearchNode& node) {
+  return conditionHolds(parameterValue, node.ply, node.depth);
+}
+
+void AlphaBeta64(TSearchNode& node) {
+  SearchContext ctx{SearchEvalFunc, MainHash.Table()};
+  const bool served =
+      dispatchVariant(node.variant, [&]<TypeOfGame V>() { alphaBeta<V>(node, ctx, kNoIndex); });
+  if (!served && !StopRequested()) {
+    // No moves are generated for other boards: the side to move has none.
+    ++ctx.nodes;
+    node.result = static_cast<int16_t>(node.ply - 2001);
+  }
+  NodeCounter.fetch_add(ctx.nodes, std::memory_order_relaxed);
+  EvalCounter.fetch_add(ctx.evals, std::memory_order_relaxed);
 }
 
 int16_t CombinationSearch(const TBitBoard64& position, int16_t alpha, int16_t beta, TypeOfGame t, bool flip,
