@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/board/movegen64_impl.h"
 #include "engine/board/movegen_check.h"
 
 namespace veltra {
@@ -176,6 +177,26 @@ TEST(Movegen64, CaptureSets) {
   const TBitBoard64 far = bits(makeBoard(kRussian, {{"d4", 1}, {"h8", -2}}), kRussian);
   EXPECT_EQ(OpponentCaptureSet(far, kRussian), bit("h8"));
   EXPECT_EQ(OpponentCaptureSet(far, kEnglish), 0u);
+}
+
+// A shorter list (the search's) holds the first moves of the full list,
+// also when it fills up among the slides of the kings.
+TEST(Movegen64, ShortListKeepsTheFirstMoves) {
+  constexpr int kRoom = 100;
+  TBoard kings;
+  for (int s : {1, 2, 3, 4, 5, 6, 15, 16, 25, 26, 35, 36, 45, 46, 47, 48, 49, 50}) kings.b[s - 1] = 2;
+  TBoard captures = kings;
+  for (int s : {12, 39}) captures.b[s - 1] = -1;
+  for (const TBoard& board : {kings, captures}) {
+    const Moves full = generate(board, kInternational);
+    TBitBoard64 list[kRoom];
+    bool overflow = false;
+    const int n = mg64::generate<kInternational, kRoom>(bits(board, kInternational), list, overflow);
+    ASSERT_EQ(n, std::min<int>(kRoom, static_cast<int>(full.size())));
+    EXPECT_EQ(overflow, full.size() > kRoom);
+    EXPECT_EQ(Moves(list, list + n), Moves(full.begin(), full.begin() + n));
+  }
+  EXPECT_GT(generate(kings, kInternational).size(), static_cast<size_t>(kRoom));
 }
 
 TEST(Movegen64, UnservedVariantsGenerateNothing) {
