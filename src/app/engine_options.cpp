@@ -23,13 +23,6 @@ uint64_t PhysicalMemoryBytes() {
   return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
 }
 
-const std::vector<std::string>& TEngineOptions::VariantItems() {
-  static const std::vector<std::string> items{"Russian", "English",  "Brsilian",           "Pool",
-                                              "Italian", "International", "Czech",        "Spanish",
-                                              "Frisian", "Spantsiretti (8*10)", "Canadian", "Thai"};
-  return items;
-}
-
 TEngineOptions::TEngineOptions() : PhysicalMemory(PhysicalMemoryBytes()) {
   ReadEngineFile = [](TypeOfGame v, const std::string& path) {
     TEvalFuncNew ef;

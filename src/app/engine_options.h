@@ -20,8 +20,6 @@ namespace veltra {
 
 class TEngineOptions {
  public:
-  // Items of "Options for:", in variant order (1..12).
-  static const std::vector<std::string>& VariantItems();
   // The generation list's items: 0 "Veltra Moranthe 2.11", 1 "Veltra Moranthe 3".
   static constexpr const char* kGenerationMailbox = "Veltra Moranthe 2.11";
   static constexpr const char* kGenerationBitboard = "Veltra Moranthe 3";

@@ -152,6 +152,11 @@ int usedMoves(const TGame& game) {
 
 }  // namespace
 
+std::array<int, 2> AnalysisSideTexts(TypeOfGame t) {
+  if (t == kEnglish || t == kPool) return {66, 65};
+  return {65, 66};
+}
+
 int64_t AnalysisTimePerPosition(const TGame& game, const TGameAnalysisOptions& options) {
   const int positions = options.analyseVariations ? usedMoves(game) / 2 : MainLineLength(game);
   int64_t t = static_cast<int64_t>(options.minutes) * 6000 / std::max(1, positions);

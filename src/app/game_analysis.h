@@ -8,6 +8,7 @@
 // here are tested without an engine.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,10 @@ struct TGameAnalysisResult {
 // Called before each search with the move about to be judged (its node) and
 // after it with the analysis found; `after` is null before.
 using TGameAnalysisProgress = std::function<void(const TGame& game, int32_t node, const TPositionAnalysis* after)>;
+
+// The language texts of the dialog's "White moves" and "Black moves" boxes,
+// the box of side 0 first: in English and Pool side 0 is Black.
+std::array<int, 2> AnalysisSideTexts(TypeOfGame t);
 
 // The time per position of the options for a game: minutes x 6000 divided
 // by the positions to analyse (the main-line moves, or half the moves of the

@@ -104,6 +104,9 @@ TMainWindow::TMainWindow(TUiServices* services, QWidget* parent) : QMainWindow(p
     game.Modified = false;
     return true;
   };
+  engine_ = std::make_unique<TEngineThreads>();
+  window_->SetEngine(engine_.get());
+  buildEngineCommands();
   timer_ = new QTimer(this);
   timer_->setInterval(25);
   connect(timer_, &QTimer::timeout, this, [this] { tick(); });
@@ -424,7 +427,9 @@ void TMainWindow::ReadHeader() {
 
 void TMainWindow::ShowBookMoves(const TBookView& book) {
   bookGrid_->setRowCount(static_cast<int>(book.Rows.size()));
+  bookEntries_.clear();
   for (int r = 0; r < static_cast<int>(book.Rows.size()); ++r) {
+    bookEntries_.push_back(book.Rows[r].Entry);
     bookGrid_->setItem(r, 0, new QTableWidgetItem(ToQt(book.Rows[r].Move)));
     bookGrid_->setItem(r, 1, new QTableWidgetItem(ToQt(book.Rows[r].Stats)));
   }
@@ -623,7 +628,10 @@ void TMainWindow::LoadMoveSound() {
 
 void TMainWindow::BuildGamesMenu() { window_->BuildGamesMenu(); }
 
-void TMainWindow::ShowFirstRunSetup() {}
+void TMainWindow::ShowFirstRunSetup() {
+  showInterfaceOptions();
+  showEngineOptions();
+}
 
 void TMainWindow::StopEngine() { window_->StopEngine(); }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/analysis_thread.h"
 #include "app/game_window.h"
 #include "app/startup.h"
 #include "platform/qt/qt_ui_services.h"
@@ -153,6 +154,15 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
   void showAbout();
   void chooseLanguage(const QString& name);
   void rebuildLanguageMenu();
+  // The engine's commands (main_window_engine.cpp): "Compute!", "Offer
+  // draw", "Game analysis ", the option dialogs, the results grid's "Add
+  // variation", the book grid's presses and its mark menu.
+  void buildEngineCommands();
+  void showGameAnalysis();
+  void showInterfaceOptions();
+  void showEngineOptions();
+  void onBookPressed(int row, int column);
+  void showBookMenu(const QPoint& pos);
   void onSquarePressed(int square, int button);
   void onMovePressed(int moveIndex, Qt::MouseButton button, const QPoint& globalPos);
   void setupDone();
@@ -161,6 +171,9 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
   std::unique_ptr<TQtUiServices> qtServices_;
   TUiServices* services_ = nullptr;
   std::unique_ptr<TGameWindow> window_;
+  // The engine workers; destroyed before the window, after the last worker ended.
+  std::unique_ptr<TEngineThreads> engine_;
+  std::vector<int> bookEntries_;  // the book grid's rows: entries of the window's book moves
   TEngineHooks engineHooks_;
 
   // Widgets.

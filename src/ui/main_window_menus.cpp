@@ -27,10 +27,9 @@ namespace {
 // Commands of features the program does not have yet: present, disabled.
 constexpr const char* kLaterCommands[] = {
     "save", "saveAsNew", "loadPrevious", "loadNext", "deleteGame", "selectGame", "importText",
-    "copyBitmap", "diagramGif", "diagramUpload", "compute", "offerDraw", "exportGame", "exportGif", "gameAnalysis",
-    "autoplay", "interface", "engineSettings", "internetServer", "goToDatabase", "quickSearch",
-    "replaceGame", "enginesMatch", "enginesTourn", "editEngine", "tools", "removeComments",
-    "removeVariations", "addVariation"};
+    "copyBitmap", "diagramGif", "diagramUpload", "exportGame", "exportGif", "autoplay", "internetServer",
+    "goToDatabase", "quickSearch", "replaceGame", "enginesMatch", "enginesTourn", "editEngine", "tools",
+    "removeComments", "removeVariations"};
 
 }  // namespace
 
