@@ -477,18 +477,33 @@ bool readBallot(TextCursor& c, TBoard& start, TypeOfGame t) {
   return true;
 }
 
+// Whether some text of the move can begin as `want` does: every form starts
+// with the origin square (algebraic: its file letter; numeric: its number,
+// in the full form with a leading zero below 10). Most moves are ruled out
+// here without making their texts.
+bool mayName(const TMove& m, const std::string& want, TypeOfGame t) {
+  const std::string origin = SquareName(m.mv[0], t, kNotationShort);
+  if (origin.empty()) return false;
+  return want[0] == origin[0] || (want[0] == '0' && origin.size() == 1 && !IsAlgebraicVariant(t));
+}
+
 int matchForms(const std::string& want, const TMoveList& list, int count, TypeOfGame t) {
   const std::optional<std::string_view> none;
+  bool maybe[kMaxMoves];
+  int candidates = 0;
+  for (int i = 0; i < count; ++i) candidates += maybe[i] = mayName(list[i], want, t);
+  if (candidates == 0) return 0;
   for (int i = 0; i < count; ++i) {
-    if (MoveToText(list[i], t, 0, "x") == want) return i + 1;
+    if (maybe[i] && MoveToText(list[i], t, 0, "x") == want) return i + 1;
   }
   for (int i = 0; i < count; ++i) {
-    if (MoveToText(list[i], t, 1, "x") == want) return i + 1;
+    if (maybe[i] && MoveToText(list[i], t, 1, "x") == want) return i + 1;
   }
   for (int i = 0; i < count; ++i) {
-    if (MoveToPathText(list[i], t, 1, "x") == want) return i + 1;
+    if (maybe[i] && MoveToPathText(list[i], t, 1, "x") == want) return i + 1;
   }
   for (int i = 0; i < count; ++i) {
+    if (!maybe[i]) continue;
     const TMove& m = list[i];
     if (MoveToCaptureText(m, t) == want || MoveToPathText(m, t, 0, "x") == want || MoveToText(m, t, 0, "-") == want ||
         MoveToText(m, t, 0, ":") == want || MoveToText(m, t, 0, none) == want ||
