@@ -319,6 +319,11 @@ class TGameWindow {
   void SetupStartPosition();
   void SetupPasteFen();  // the "FEN" button
   void SetupDone(int sideRadio, int firstMove);
+  // "Paste FEN From Clipboard" outside set-up mode: a FEN (or "Posizione")
+  // tag on the clipboard becomes the start position of a new game, as if it
+  // had been pasted in set-up mode and confirmed with "Done"; other text
+  // changes nothing.
+  void PasteFenFromClipboard();
 
   // ---- Board and keys ----
   // A press on a playable square (internal number) with button 0 left, 1

@@ -111,6 +111,22 @@ void TGameWindow::SetupPasteFen() {
   setupEdited();
 }
 
+void TGameWindow::PasteFenFromClipboard() {
+  if (SetupMode) {
+    SetupPasteFen();
+    return;
+  }
+  const std::string clip = services_.ClipboardText();
+  if (clip.size() > kMaxClipboardFen) return;
+  TBrd b{};
+  TDColor side = white;
+  if (!PasteFen(clip, Game().Header.TypeOfGame, b, side)) return;
+  EnterSetup(false);  // stops the engine and offers to save the game
+  if (!SetupMode) return;
+  Game().CurBoard.b = b;
+  SetupDone(side == white ? 0 : 1, 1);
+}
+
 void TGameWindow::SetupDone(int sideRadio, int firstMove) {
   if (!SetupMode) return;
   TGame& g = Game();

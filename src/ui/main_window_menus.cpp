@@ -129,6 +129,7 @@ void TMainWindow::buildEditMenu() {
   connect(addAction(edit, "copyText", 302), &QAction::triggered, this, [this] { window_->CopyText(); });
   connect(addAction(edit, "copyFen", 303), &QAction::triggered, this, [this] { window_->CopyFen(); });
   connect(addAction(edit, "copyNotation", 304), &QAction::triggered, this, [this] { window_->CopyNotation(); });
+  connect(addAction(edit, "pasteFen", 240), &QAction::triggered, this, [this] { window_->PasteFenFromClipboard(); });
 }
 
 void TMainWindow::buildViewMenu() {

@@ -488,6 +488,29 @@ TEST_F(GameWindowTest, FenPasteTakesOnlyFenTagsAndSurvivesHostileText) {
   EXPECT_EQ(view.setup.Side, 1);
 }
 
+TEST_F(GameWindowTest, FenPasteOutsideSetupStartsAGameFromThePosition) {
+  window->KeyTyped('c');
+  for (char c : std::string("3-d4")) window->KeyTyped(c);
+  ASSERT_EQ(game().Header.LastMove, 1);
+  game().Modified = false;
+  services.clipboard = "no position here";
+  window->PasteFenFromClipboard();
+  EXPECT_EQ(game().Header.LastMove, 1);
+  services.clipboard = "[FEN \"B:Wa1,c3:Bh8.\"]";
+  window->PasteFenFromClipboard();
+  EXPECT_FALSE(window->SetupMode);
+  const TGame& g = game();
+  EXPECT_EQ(g.Header.LastMove, 0);
+  EXPECT_EQ(g.SideToMove, black);
+  EXPECT_EQ(g.Header.FirstMove, black);
+  TBrd start{};
+  UnpackBoard(g.StartBoard, start);
+  EXPECT_EQ(start[0], 1);
+  EXPECT_EQ(start[9], 1);
+  EXPECT_EQ(start[31], -1);
+  EXPECT_EQ(start[12], 0);
+}
+
 // ---- New games and variants -------------------------------------------------------------
 
 TEST_F(GameWindowTest, BallotIsARandomGameOfTheBallotDatabaseAtItsEnd) {
