@@ -62,7 +62,7 @@ int16_t atPly(int v, int ply) {
 bool oddPly(int ply) { return (ply & 1) != 0; }
 
 // The condition code of a search parameter at ply p and depth d.
-bool conditionHolds(int parameterValue, int p, int d) {
+[[gnu::always_inline]] inline bool conditionHolds(int parameterValue, int p, int d) {
   const int c = std::abs(parameterValue) % 34;
   const int half = d / 2, third = d / 3, twoThirds = 2 * (d / 3);
   switch (c) {
@@ -114,7 +114,7 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex);
 
 // The position turned over to the other side (FlipBit64 for variant V).
 template <TypeOfGame V>
-inline TBitBoard64 turn(const TBitBoard64& pos) {
+[[gnu::always_inline]] inline TBitBoard64 turn(const TBitBoard64& pos) {
   constexpr int kShift = mg64::Traits<V>::kFlipShift;
   return TBitBoard64{TurnSet64(pos.b, kShift), TurnSet64(pos.w, kShift), pos.k != 0 ? TurnSet64(pos.k, kShift) : 0};
 }
