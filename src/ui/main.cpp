@@ -7,6 +7,7 @@
 // $XDG_DATA_HOME/veltra seeded with the shipped data. Without a display the
 // program says so and names the command-line tool instead.
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
   const TEngineHooks hooks = MakeEngineHooks();
   window.SetEngineHooks(hooks);
   InitVeltra(window, hooks);
+  // The screenshot walk (below) answers no dialog: no first-run set-up then.
+  if (std::find(args.begin(), args.end(), "--screenshots") != args.end()) Settings.Tuning = false;
   window.ShowStarted();
   // Developer switch: walk through the window saving pictures, then quit.
   for (size_t i = 1; i + 1 < args.size(); ++i) {

@@ -10,6 +10,9 @@
 #include "game/pdn_reader.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/comment_dialog.h"
+#include "ui/dialogs/engine_options_dialog.h"
+#include "ui/dialogs/game_analysis_dialog.h"
+#include "ui/dialogs/interface_dialog.h"
 #include "ui/dialogs/game_info_dialog.h"
 #include "ui/dialogs/new_move_dialog.h"
 #include "ui/dialogs/select_colors_dialog.h"
@@ -124,7 +127,28 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
     dialogShot(colours, "d5-select-colors");
     TAboutDialog about(&w);
     dialogShot(about, "d6-about");
+    TInterfaceOptions interfaceOptions(game);
+    interfaceOptions.Show();
+    TInterfaceDialog interfaceDialog(interfaceOptions, &w);
+    interfaceDialog.Load();
+    dialogShot(interfaceDialog, "d7-interface");
+    TEngineOptions engineOptions;
+    engineOptions.Show();
+    TEngineOptionsDialog engineDialog(engineOptions, &w);
+    engineDialog.Load();
+    dialogShot(engineDialog, "d8-engine-options");
+    TGameAnalysisDialog analysisDialog(&w);
+    dialogShot(analysisDialog, "d9-game-analysis");
   }
+
+  // The engine analysing the game's position, every root move in the grid.
+  game.ToggleExtendedAnalysis();
+  game.Compute();
+  for (int i = 0; i < 40; ++i) settle(w);
+  shot("11-analysis");
+  game.StopButton();
+  game.StopEngine();
+  game.ToggleExtendedAnalysis();
 
   // The Russian texts.
   if (ReadLanguage("Russian")) {

@@ -71,13 +71,13 @@ TInterfaceDialog::TInterfaceDialog(TInterfaceOptions& options, QWidget* parent) 
   grid->addWidget(notationGroup_, 0, 0, 3, 1);
   grid->addWidget(captureGroup_, 0, 1);
   grid->addWidget(resultGroup_, 1, 1, 2, 1);
-  int row = 3;
+  int n = 0;
   for (QCheckBox* b : {sound_, highlight_, coords_, italianTags_, lastLine_, autoCapture_, askSave_, timeout_,
                        composer_, motion_}) {
-    grid->addWidget(b, row / 2 + 2, row % 2);
-    ++row;
+    grid->addWidget(b, 3 + n / 2, n % 2);
+    ++n;
   }
-  row = row / 2 + 3;
+  const int row = 3 + (n + 1) / 2;
   grid->addWidget(userLabel_, row, 0);
   grid->addWidget(userName_, row, 1);
   grid->addWidget(languageLabel_, row + 1, 0);
