@@ -376,6 +376,41 @@ TEST(SearchOutputTest, LabelAndResultsRows) {
   EXPECT_FALSE(out.HasRows);
 }
 
+TEST_F(EngineWindowTest, OfferDrawTakenOnlyWithFewPiecesALowValueAndLuck) {
+  const struct {
+    const char* fen;
+    int16_t upper;  // upper bound of the last search's value
+    uint32_t coin;
+    bool play;
+    bool accepted;
+  } cases[] = {
+      {"W:Wa1,c1,e1,g1:Bb8,d8,f8,h8.", 4, 1, true, true},
+      {"W:Wa1,c1,e1,g1,a3:Bb8,d8,f8,h8.", 4, 1, true, false},  // 9 pieces
+      {"W:Wa1,c1,e1,g1:Bb8,d8,f8,h8.", 5, 1, true, false},
+      {"W:Wa1,c1,e1,g1:Bb8,d8,f8,h8.", 4, 0, true, false},
+      {"W:Wa1,c1,e1,g1:Bb8,d8,f8,h8.", 4, 1, false, false},  // Analysis/view mode
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + " " + std::to_string(c.upper) + " " + std::to_string(c.coin));
+    window->NewGame(0);
+    setPosition(c.fen);
+    if (c.play) {
+      window->PlayMode();
+    } else {
+      window->Analysis_Mode();
+    }
+    {
+      std::lock_guard<std::mutex> lock(EngineLock);
+      SearchInfo.Eval = {-10, c.upper};
+    }
+    window->RandomBelow = [&](uint32_t) { return c.coin; };
+    services.shown.clear();
+    window->OfferDraw();
+    EXPECT_EQ(game().Header.Result, c.accepted ? kResultDraw : kResultNone);
+    EXPECT_EQ(services.shown, c.accepted ? std::vector<std::string>{"info: Draw"} : std::vector<std::string>{});
+  }
+}
+
 TEST_F(EngineWindowTest, AddVariationAddsTheRowsLineUpToAMoveThatDoesNotFit) {
   type("c3-d4");
   TMoveList list;
