@@ -39,6 +39,10 @@ void TMainWindow::showGameAnalysis() {
 }
 
 void TMainWindow::showInterfaceOptions() {
+  // The engine stops first: the notation and capture sign it writes its
+  // lines with change under it otherwise.
+  if (window_->EngineRunning()) window_->StopButton();
+  window_->StopEngine();
   TInterfaceOptions options(*window_);
   options.LanguageChanged = [this] { ChangeLanguage(); };
   options.ResultStyleChanged = [this] { InitResults(*this); };
