@@ -248,20 +248,39 @@ void TDatabaseWindow::Replace() {
 }
 
 void TDatabaseWindow::SaveAsNew() {
-  if (!needDatabase() || !gameWindow_) return;
-  TGame& game = gameWindow_->Game();
-  if (!view_.EditGameInformation(game)) return;
+  if (gameWindow_) saveAsNew(gameWindow_->Game());
+}
+
+bool TDatabaseWindow::saveAsNew(TGame& game) {
+  if (!needDatabase()) return false;
+  if (!view_.EditGameInformation(game)) return false;
   if (!WriteGame(game, 0, db_, true)) {
     services_.ShowError(db_.LastError);
-    return;
+    return false;
   }
   game.Modified = false;
   db_.DBSize = IndexRecordCount(db_);
   game.DBGameNo = db_.DBSize;
   game.DBName = db_.DBNameMain;
   Reset();
-  gameWindow_->RequestTree(TGameWindow::kTreeHeader);
-  gameWindow_->BuildGamesMenu();
+  if (gameWindow_) {
+    gameWindow_->RequestTree(TGameWindow::kTreeHeader);
+    gameWindow_->BuildGamesMenu();
+  }
+  return true;
+}
+
+bool TDatabaseWindow::SaveGame(TGame& game) {
+  if (!needDatabase()) return false;
+  if (game.DBGameNo <= 0 || game.DBName != db_.DBNameMain) return saveAsNew(game);
+  if (!WriteGame(game, game.DBGameNo, db_, true)) {
+    services_.ShowError(db_.LastError);
+    return false;
+  }
+  game.Modified = false;
+  if (gameWindow_) gameWindow_->RequestTree(TGameWindow::kTreeHeader);
+  Refresh();
+  return true;
 }
 
 void TDatabaseWindow::EditHeader() {
@@ -289,6 +308,12 @@ void TDatabaseWindow::EditHeader() {
   qh.Tournament = game.Tournament;
   qh.Site = game.Site;
   if (!WriteHeader(n, qh, db_)) services_.ShowError(db_.LastError);
+  Refresh();
+}
+
+void TDatabaseWindow::DeleteGames() {
+  if (!needDatabase()) return;
+  if (!ToggleDeletionMarks(db_, list_, db_.DBCurPos)) services_.ShowError(db_.LastError);
   Refresh();
 }
 

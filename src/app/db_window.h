@@ -111,6 +111,9 @@ class TDatabaseWindow {
   void Replace();
   void SaveAsNew();
   void EditHeader();
+  // "Delete" (tool button "Delete game(s)"): the deletion marks of the
+  // selected games, or of the current game.
+  void DeleteGames();
 
   // ---- Search and sort ----
   // "New search" confirmed with `criteria` (texts as typed, lower-cased
@@ -124,6 +127,9 @@ class TDatabaseWindow {
   bool SaveToDatabaseAllowed() const { return db_.DBOpened && list_.HoldsAllGames(db_.DBSize); }
 
   // ---- The main window's commands ----
+  // "Save": the game replaces its own game when it came from this database,
+  // else "Save game (as new)". False when it was not saved.
+  bool SaveGame(TGame& game);
   void QuickSearch();
   void LoadNext();
   void LoadPrevious();
@@ -135,6 +141,7 @@ class TDatabaseWindow {
   bool needDatabase();
   void loadEntry(TLoadSource source, bool newGame);
   void showLoaded(TGame& game);
+  bool saveAsNew(TGame& game);
   void moveCurrent(int32_t delta);
   void renumberOpenGames(const std::vector<int32_t>& newNumbers);
   TGame* loadedGame();

@@ -227,6 +227,28 @@ bool FlipDeletionMark(TVeltraDB& db, int32_t n, uint8_t& flags) {
   return ok;
 }
 
+bool ToggleDeletionMarks(TVeltraDB& db, const TGameList& list, int32_t cur) {
+  const std::vector<int32_t> entries = list.SelectedOrCurrent(cur);
+  if (entries.empty()) return true;
+  TGameHeader h;
+  if (!ReadListHeader(list[entries.front()].num, h, db)) {
+    db.LastError = "cannot read " + db.DBNameIdx;
+    return false;
+  }
+  const bool mark = list.SelectedCount() == 0 || !(h.Flags & kHdrDeleted);
+  uint8_t flags = 0;
+  for (int32_t e : entries) {
+    if (!ReadListHeader(list[e].num, h, db)) {
+      db.LastError = "cannot read " + db.DBNameIdx;
+      return false;
+    }
+    const bool marked = (h.Flags & kHdrDeleted) != 0;
+    if (list.SelectedCount() > 0 && marked == mark) continue;
+    if (!FlipDeletionMark(db, list[e].num, flags)) return false;
+  }
+  return true;
+}
+
 // ---- The panel ---------------------------------------------------------------------
 
 void TDBListView::SetParams(int panelHeight, int textHeight, int32_t listLength) {

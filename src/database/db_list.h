@@ -105,6 +105,12 @@ bool DatabaseWritable(TVeltraDB& db);
 // Flags in `flags`. False, with db.LastError, when it cannot be written.
 bool FlipDeletionMark(TVeltraDB& db, int32_t n, uint8_t& flags);
 
+// "Delete": with a selection, every selected game gets the mark when the
+// first selected game has none, else loses it; without one, the current
+// game's mark flips. Only index records are rewritten. False, with
+// db.LastError, when a record cannot be written (those before it are).
+bool ToggleDeletionMarks(TVeltraDB& db, const TGameList& list, int32_t cur);
+
 // ---- The panel ------------------------------------------------------------------
 
 constexpr int kMaxListLines = 100;

@@ -220,6 +220,41 @@ TEST_F(DbWindowTest, MainWindowCommandsOnTheLoadedGame) {
   EXPECT_TRUE(h.Flags & kHdrDeleted);
 }
 
+TEST_F(DbWindowTest, DeleteMarksAndSave) {
+  auto marked = [&](int32_t n) {
+    TGameHeader h;
+    EXPECT_TRUE(ReadListHeader(n, h, db));
+    return (h.Flags & kHdrDeleted) != 0;
+  };
+  // The first selected game decides: unmarked, so all get the mark.
+  uint8_t flags = 0;
+  ASSERT_TRUE(FlipDeletionMark(db, 5, flags));
+  list.ToggleSelected(4);
+  list.ToggleSelected(5);
+  dbw->DeleteGames();
+  EXPECT_TRUE(marked(4) && marked(5));
+  dbw->DeleteGames();
+  EXPECT_FALSE(marked(4) || marked(5));
+  // Without a selection the current game's mark flips.
+  list.SelectAll(false);
+  db.DBCurPos = 6;
+  dbw->DeleteGames();
+  EXPECT_TRUE(marked(6));
+  // "Save": a game of this database replaces itself; a new game is saved as new.
+  db.DBCurPos = 2;
+  dbw->Load(TLoadSource::EnterKey);
+  game->Game().WhiteName = "Changed";
+  ASSERT_TRUE(dbw->SaveGame(game->Game()));
+  EXPECT_EQ(IndexRecordCount(db), 10);
+  TGame stored;
+  ASSERT_TRUE(ReadGame(db, 2, false, stored));
+  EXPECT_EQ(stored.WhiteName, "Changed");
+  game->NewGame(0);
+  dbView.infoWhite = "Fresh";
+  ASSERT_TRUE(dbw->SaveGame(game->Game()));
+  EXPECT_EQ(game->Game().DBGameNo, 11);
+}
+
 TEST_F(DbWindowTest, PanelKeysAndCaption) {
   db.DBCurPos = 10;
   dbw->InsertKey();  // the last entry: selected, stays current
