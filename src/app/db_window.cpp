@@ -62,6 +62,15 @@ void TDatabaseWindow::Refresh() {
   view_.RepaintList();
 }
 
+void TDatabaseWindow::syncList() {
+  if (db_.DBOpened && listOf_ != db_.DBNameIdx) Reset();
+}
+
+void TDatabaseWindow::Prepare() {
+  syncList();
+  Refresh();
+}
+
 void TDatabaseWindow::Scrolled(int32_t position) {
   Panel.SetPosition(position);
   Refresh();
@@ -164,6 +173,7 @@ void TDatabaseWindow::CloseDatabase() {
 void TDatabaseWindow::Reset() {
   if (db_.DBOpened) db_.DBSize = IndexRecordCount(db_);
   list_.Reset(db_.DBOpened ? db_.DBSize : 0);
+  listOf_ = db_.DBOpened ? db_.DBNameIdx : std::string();
   db_.DBCurPos = 1;
   Panel.MovesList = false;
   Panel.SetPosition(0);
@@ -331,6 +341,7 @@ bool TDatabaseWindow::Search(const dbsearch::TSearchInfo& criteria) {
   dbsearch::DeriveReversed(Criteria);
   const dbsearch::TSearchResult r = dbsearch::Search(db_, Criteria, list_, view_.Progress());
   if (!r.error.empty()) services_.ShowError(r.error);
+  listOf_ = db_.DBNameIdx;
   db_.DBCurPos = 1;
   Panel.SetPosition(0);
   Resize(panelHeight_, textHeight_);
@@ -342,6 +353,7 @@ void TDatabaseWindow::SearchForDraws() {
   if (!needDatabase()) return;
   const dbsearch::TSearchResult r = dbsearch::SearchForDraws(db_, list_, view_.Progress(), Lang(243));
   if (!r.error.empty()) services_.ShowError(r.error);
+  listOf_ = db_.DBNameIdx;
   db_.DBCurPos = 1;
   Panel.SetPosition(0);
   Resize(panelHeight_, textHeight_);
@@ -380,6 +392,7 @@ void TDatabaseWindow::QuickSearch() {
   dbsearch::SetQuickSearch(Criteria, gameWindow_->Game());
   const dbsearch::TSearchResult r = dbsearch::Search(db_, Criteria, list_, view_.Progress());
   if (!r.error.empty()) services_.ShowError(r.error);
+  listOf_ = db_.DBNameIdx;
   db_.DBCurPos = 1;
   Panel.SetPosition(0);
   Resize(panelHeight_, textHeight_);
@@ -387,7 +400,9 @@ void TDatabaseWindow::QuickSearch() {
 }
 
 void TDatabaseWindow::moveCurrent(int32_t delta) {
-  if (!needDatabase() || list_.Length() == 0) return;
+  if (!needDatabase()) return;
+  syncList();
+  if (list_.Length() == 0) return;
   const int32_t length = list_.Length();
   db_.DBCurPos = (std::clamp(db_.DBCurPos, 1, length) - 1 + delta + length) % length + 1;
   loadEntry(TLoadSource::NextPrevious, false);
@@ -412,6 +427,7 @@ TGame* TDatabaseWindow::loadedGame() {
 void TDatabaseWindow::SelectLoaded() {
   TGame* game = loadedGame();
   if (!game) return;
+  syncList();
   list_.ToggleSelected(db_.DBCurPos);
   if (list_.Valid(db_.DBCurPos)) game->Selected = list_[db_.DBCurPos].selected;
   gameWindow_->RequestTree(TGameWindow::kTreeHeader);

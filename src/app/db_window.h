@@ -74,6 +74,9 @@ class TDatabaseWindow {
   void Resize(int panelHeight, int textHeight);
   // Lines read again, caption, repaint.
   void Refresh();
+  // Before the window shows: a list of another database (or of none, as at
+  // start-up) becomes the list of the open one.
+  void Prepare();
   // The scroll bar moved.
   void Scrolled(int32_t position);
   void Wheel(int notches);
@@ -145,6 +148,7 @@ class TDatabaseWindow {
   void moveCurrent(int32_t delta);
   void renumberOpenGames(const std::vector<int32_t>& newNumbers);
   TGame* loadedGame();
+  void syncList();
 
   TDatabaseWindowView& view_;
   TUiServices& services_;
@@ -153,6 +157,7 @@ class TDatabaseWindow {
   TGameWindow* gameWindow_ = nullptr;
   int textHeight_ = 13;
   int panelHeight_ = 0;
+  std::string listOf_;  // the database the list belongs to
 };
 
 }  // namespace veltra

@@ -30,6 +30,7 @@
 #include "engine/score_text.h"
 #include "platform/qt/qt_convert.h"
 #include "ui/board_widget.h"
+#include "ui/db/db_hooks.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/comment_dialog.h"
 #include "ui/dialogs/game_info_dialog.h"
@@ -112,6 +113,7 @@ TMainWindow::TMainWindow(TUiServices* services, QWidget* parent) : QMainWindow(p
   connect(timer_, &QTimer::timeout, this, [this] { tick(); });
   timer_->start();
   ChangeLanguage();
+  AttachDatabaseWindow(*this, services_);
 }
 
 TMainWindow::~TMainWindow() {
