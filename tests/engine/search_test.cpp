@@ -234,6 +234,19 @@ TEST_F(SearchTest, TimeCheckAndHashMoveFirst) {
   }
 }
 
+// Kings everywhere: captures follow captures past the depth limit and no
+// node has plies to spare for the ordering pass's clock reading. The time
+// limit ends the search all the same.
+TEST_F(SearchTest, TimeLimitEndsLongCaptureChains) {
+  TSearchNode n = node(kInternational,
+                       "W:WK1,K3,K5,K12,K14,K21,K23,K25,K32,K34,K41,K43,K45,K47,K49,K28,K30"
+                       ":BK2,K4,K6,K7,K8,K9,K10,K11,K13,K15,K16,K17,K18,K19,K20,K22,K24,K26,K27,K29,K31,K33,K35,K36,K37.",
+                       5);
+  SearchTimeLimit = -1;  // the time is up at the first reading
+  AlphaBeta64(n);
+  EXPECT_EQ(StopSearch.load(), 1);
+}
+
 // Step 14: a result of a deep node (depth above 14) with more than ten
 // pieces and no capture goes to the learning table when learning is on.
 TEST_F(SearchTest, DeepResultsTeachTheLearningTable) {

@@ -27,6 +27,8 @@ constexpr int kHardPlyLimit = 98;
 constexpr int kSearchMoves = 128;
 // No hash index computed yet.
 constexpr uint32_t kNoIndex = UINT32_MAX;
+// Nodes between two readings of the clock outside the ordering pass.
+constexpr uint64_t kClockInterval = 1024;
 
 // What one thread's search carries down the tree: the parameter set, the
 // main table, and the counters, which are added to the shared ones when the
@@ -177,7 +179,9 @@ template <TypeOfGame V>
 void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
   using T = mg64::Traits<V>;
   if (StopRequested()) return;
-  ++ctx.nodes;
+  // The clock is also read every so many nodes wherever they are: chains of
+  // captures past the depth limit never reach a node with plies to spare.
+  if ((++ctx.nodes & (kClockInterval - 1)) == 0) CheckSearchTime();
   // 1. Result, piece count and stage.
   node.result = 0;
   TBitBoard64 pos = node.position;
