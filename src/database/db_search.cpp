@@ -242,17 +242,16 @@ TPositionMatcher::TPositionMatcher(const TSearchInfo& info)
   anyLimit_ = info.wm || info.bm || info.wk || info.bk || info.tot;
   limits_ = Limits{info.wm,     info.bm,     info.wk,     info.bk,     info.tot,    info.wmmin, info.wmmax, info.bmmin,
                    info.bmmax,  info.wkmin,  info.wkmax,  info.bkmin,  info.bkmax,  info.totmin, info.totmax};
-  int patMen[2] = {0, 0}, patKings[2] = {0, 0};
+  // Pieces of each kind the pattern asks for, plain and reversed (by code + 2).
+  int pattern[5] = {0, 0, 0, 0, 0}, reversedPattern[5] = {0, 0, 0, 0, 0};
   if (!comb_) {
     for (int k = 0; k < n_; ++k) {
       const int8_t v = info.brdsearch[static_cast<size_t>(k)];
       if (v != kPatternAny) straight_.push_back({static_cast<uint8_t>(k), v});
+      if (v >= -2 && v <= 2) ++pattern[v + 2];
       const int8_t r = info.brdsearchrev[static_cast<size_t>(k)];
       if (r != kPatternAny) reversedSquares_.push_back({static_cast<uint8_t>(k), r});
-      if (v == 1) ++patMen[0];
-      if (v == -1) ++patMen[1];
-      if (v == 2) ++patKings[0];
-      if (v == -2) ++patKings[1];
+      if (r >= -2 && r <= 2) ++reversedPattern[r + 2];
     }
   }
   auto mirror = [this](int sq) { return sq == -1 ? -1 : n_ - sq + 1; };
@@ -262,12 +261,22 @@ TPositionMatcher::TPositionMatcher(const TSearchInfo& info)
   combToRev_ = mirror(info.CombTo);
   combCnt_ = info.CombCnt;
   // Men and pieces of a side never grow along a game, so a node with fewer
-  // than a match needs has no matching node below it.
-  needMen_[0] = std::max(patMen[0], info.wm ? int{info.wmmin} : 0);
-  needMen_[1] = std::max(patMen[1], info.bm ? int{info.bmmin} : 0);
-  needPieces_[0] = needMen_[0] + std::max(patKings[0], info.wk ? int{info.wkmin} : 0);
-  needPieces_[1] = needMen_[1] + std::max(patKings[1], info.bk ? int{info.bkmin} : 0);
-  needTotal_ = std::max(info.tot ? int{info.totmin} : 0, needPieces_[0] + needPieces_[1]);
+  // than a match needs has no matching node below it. In the reversed test
+  // White's limits apply to Black's pieces and the other way round.
+  const int wm = info.wm ? info.wmmin : 0, bm = info.bm ? info.bmmin : 0;
+  const int wk = info.wk ? info.wkmin : 0, bk = info.bk ? info.bkmin : 0;
+  const int tot = info.tot ? info.totmin : 0;
+  auto need = [tot](const int* p, int whiteMen, int blackMen, int whiteKings, int blackKings) {
+    TNeed n;
+    n.men[0] = std::max(p[3], whiteMen);
+    n.men[1] = std::max(p[1], blackMen);
+    n.pieces[0] = n.men[0] + std::max(p[4], whiteKings);
+    n.pieces[1] = n.men[1] + std::max(p[0], blackKings);
+    n.total = std::max(tot, n.pieces[0] + n.pieces[1]);
+    return n;
+  };
+  straightNeed_ = need(pattern, wm, bm, wk, bk);
+  reversedNeed_ = need(reversedPattern, bm, wm, bk, wk);
 }
 
 bool TPositionMatcher::limitsHold(const TPieceCount& c, bool reversed) const {
@@ -300,12 +309,11 @@ bool TPositionMatcher::combHolds(const TGame& game, int32_t p, bool reversed) co
 }
 
 bool TPositionMatcher::canStillMatch(const TPieceCount& c) const {
-  if (c.allPieces < needTotal_) return false;
-  const bool straight = c.whiteMen >= needMen_[0] && c.blackMen >= needMen_[1] && c.whitePieces >= needPieces_[0] &&
-                        c.blackPieces >= needPieces_[1];
-  const bool reversed = reversed_ && c.blackMen >= needMen_[0] && c.whiteMen >= needMen_[1] &&
-                        c.blackPieces >= needPieces_[0] && c.whitePieces >= needPieces_[1];
-  return straight || reversed;
+  auto enough = [&c](const TNeed& n) {
+    return c.allPieces >= n.total && c.whiteMen >= n.men[0] && c.blackMen >= n.men[1] &&
+           c.whitePieces >= n.pieces[0] && c.blackPieces >= n.pieces[1];
+  };
+  return enough(straightNeed_) || (reversed_ && enough(reversedNeed_));
 }
 
 int32_t TPositionMatcher::Walk(const TGame& game, bool prune) const {

@@ -142,9 +142,12 @@ class TPositionMatcher {
   bool anyLimit_ = false;
   std::vector<Square> straight_, reversedSquares_;
   int combFr_, combTo_, combFrRev_, combToRev_, combCnt_;
-  // Least men and pieces per side a match needs (straight test: white,
-  // black); the reversed test needs them with the sides exchanged.
-  int needMen_[2]{}, needPieces_[2]{}, needTotal_ = 0;
+  // Least men and pieces of White and Black on the board, and in all, that
+  // a match of the plain and of the reversed test needs.
+  struct TNeed {
+    int men[2]{}, pieces[2]{}, total = 0;
+  };
+  TNeed straightNeed_, reversedNeed_;
 };
 
 // ---- Searches -------------------------------------------------------------------

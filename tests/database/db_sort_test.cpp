@@ -13,7 +13,7 @@ namespace {
 using dbtest::pdnGame;
 using dbtest::TempDir;
 
-struct GameSpec {
+struct GameRow {
   const char* white;
   const char* moves;  // sets the length
   uint16_t year;
@@ -29,13 +29,13 @@ class SortFixture : public ::testing::Test {
     const char* one = "1. c3-d4 f6-g5 *";
     const char* two = "1. c3-d4 f6-g5 2. g3-h4 g7-f6 *";
     const char* three = "1. c3-d4 f6-g5 2. g3-h4 g7-f6 3. b2-c3 b6-a5 *";
-    const std::vector<GameSpec> specs = {
+    const std::vector<GameRow> rows = {
         {"zeta", two, 2001, 5, 1, 3, 0, 1},    {"Alpha", one, 1999, 1, 1, 2, 5, 2},
         {"alpha", three, 2001, 4, 30, 2, 0, 3}, {"\xC0nna", one, 2005, 0, 0, 1, 0, 0},
         {"Beta", two, 1999, 12, 31, 3, 1, 2},   {"beta", three, 1998, 1, 1, 0, 0, 1},
         {"Zeta", one, 2001, 5, 2, 0, 9, 4},
     };
-    for (const GameSpec& s : specs) {
+    for (const GameRow& s : rows) {
       TGame g = pdnGame(s.moves);
       g.WhiteName = s.white;
       g.BlackName = "B";

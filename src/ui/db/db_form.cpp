@@ -337,6 +337,9 @@ void TDatabaseForm::keyPressEvent(QKeyEvent* event) {
 void TDatabaseForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   logic_->ResultStyle = Settings.ResType;
+  // The panel font of the settings ("DatabaseFont").
+  const QFont font(ToQt(Settings.DatabaseFont.Name), std::max(Settings.DatabaseFont.Size, 1));
+  if (!Settings.DatabaseFont.Name.empty() && font != panel_->font()) panel_->setFont(font);
   Recaption();
   logic_->Prepare();
   if (logic_->ShowPreview) {

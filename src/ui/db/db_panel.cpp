@@ -39,6 +39,7 @@ TDBPanel::TDBPanel(TDatabaseWindow& logic, QWidget* parent) : QWidget(parent), l
 int TDBPanel::TextHeight() const { return fontMetrics().height(); }
 
 void TDBPanel::Recaption() {
+  movesListCaption_ = logic_.Panel.MovesList;
   const QString texts[kListColumns] = {QStringLiteral("N"),
                                        LangQ(120),
                                        LangQ(logic_.Panel.MovesList ? 195 : 76),
@@ -58,7 +59,7 @@ void TDBPanel::Sync() {
   scroll_->setPageStep(std::max(v.PageSize, 1));
   scroll_->setSingleStep(1);
   scroll_->setValue(v.Position);
-  Recaption();
+  if (v.MovesList != movesListCaption_) Recaption();
   update();
 }
 

@@ -48,6 +48,7 @@ class TDBPanel : public QWidget {
   QStandardItemModel* headerModel_ = nullptr;
   QScrollBar* scroll_ = nullptr;
   int wheelRest_ = 0;  // wheel angle not yet turned into notches
+  bool movesListCaption_ = false;  // the tournament column's caption says "Moves list"
 };
 
 }  // namespace veltra
