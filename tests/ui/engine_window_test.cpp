@@ -139,8 +139,9 @@ TEST_F(EngineWindowTest, PlayModeGameAtLevelCEndsByTheResultRules) {
   PackBoard(g.CurBoard, g.StartBoard);
   logic().RepaintRequest = 2;
   settle();
+  // The reply is a single forced capture: it may be on the board before the
+  // press returns, so the button is checked only once the game has ended.
   press(d4);
-  EXPECT_EQ(stopButton()->text(), QStringLiteral("STOP!"));
   ASSERT_TRUE(waitFor([&] { return game().Header.Result != kResultNone; }));
   settle();
   EXPECT_EQ(game().Header.Result, kResultBlackWins);
