@@ -129,6 +129,9 @@ std::string boardDiagram(const TBrd& b, TDColor side, TypeOfGame t);
 // "db search" and "db sort" (cmd_db_search.cpp), given the arguments from "search" / "sort" on.
 int runDbSearch(Args& args);
 int runDbSort(Args& args);
+// The maintenance and batch-editing commands of "db" (cmd_db_maint.cpp).
+bool isDbMaintCommand(std::string_view name);
+int runDbMaint(Args& args);
 
 using CommandFn = int (*)(Args& args);
 

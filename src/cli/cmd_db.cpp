@@ -210,6 +210,7 @@ int runDbCommand(Args& args, TypeOfGame variant, bool variantGiven, const std::s
 int runDb(Args& args) {
   if (args.front() == "search") return runDbSearch(args);
   if (args.front() == "sort") return runDbSort(args);
+  if (isDbMaintCommand(args.front())) return runDbMaint(args);
   const std::string v = args.option("variant");
   const TypeOfGame variant = v.empty() ? static_cast<TypeOfGame>(programSettings().TypeOfGame) : parseVariant(v);
   const std::string range = args.option("games");
@@ -253,7 +254,18 @@ const CommandRegistrar kDb(
     "  [--moves A-B] [--result LIST] [--ignore-colors] [--variant V] [--deleted] [--comments]\n"
     "  [--variations] [--uncommented] [--position FEN [--reversed] [--white-moves|--black-moves]\n"
     "  [--initial-only]] [--combination FROM-TO --captures N]\n"
-    "db sort DB --keys KEY,... [--save]",
+    "db sort DB --keys KEY,... [--save]\n"
+    "db check DB | db repair-headers DB | db transliterate DB\n"
+    "db cleanup DB --quick|--full\n"
+    "db delete DB --games RANGE | db delete-physically DB --games RANGE\n"
+    "db copy DB TARGET [--games RANGE] | db merge DB FILE... [--variant V] | db backup DB [FILE.zip]\n"
+    "db edit-tables DB [--rename FROM=TO]... | db remove-comments|remove-variations DB [--games RANGE]\n"
+    "db number-games DB --field F [--start N] [--games RANGE]\n"
+    "db set-headers DB [--white T] [--black T] [--event T] [--site T] [--annotator T] [--result R]\n"
+    "  [--round N] [--subround N] [--date Y.M.D] [--games RANGE]\n"
+    "db match-games DB [--names] [--year] [--tournament] [--no-moves] [--no-position] [--slow]\n"
+    "  [--without-captures] [--partial]\n"
+    "db tournaments DB [--more-than N] [--no-blanks] [--save FILE]",
     "Game databases: DB names the three files DB.vmd, DB.vmn, DB.vmm (any of them, or the\n"
     "name without extension).\n"
     "  create    a new empty database; an existing one is replaced only with --overwrite.\n"
@@ -278,6 +290,22 @@ const CommandRegistrar kDb(
     "  sort      the games in the order of the keys (tournament, round, date, white,\n"
     "            black, site, annotator, result, length); --save writes that order into\n"
     "            the database, so game numbers change.\n"
+    "  check     replays every game; damaged ones get the deletion mark; counts names\n"
+    "            shown as ERROR!!!. repair-headers: placeholder names (Player#k, Event#k,\n"
+    "            Site#k) for indexes beyond the tables.\n"
+    "  delete    flips the deletion marks of the games (all set when the first has none).\n"
+    "  cleanup   --quick drops the games marked deleted from the index; --full then\n"
+    "            rewrites the whole database without unused space and names.\n"
+    "  copy      appends games to TARGET (created when missing); merge appends every game\n"
+    "            of other databases (.vmd) and PDN files; backup writes the three files\n"
+    "            to a ZIP archive (default: Backup/NAME YYYYMMDD HHMMSS.zip).\n"
+    "  edit-tables lists the players sorted, or renames entries equal to FROM.\n"
+    "  number-games writes N, N+1, ... into white, black, annotator, site, event, round or\n"
+    "            subround; set-headers sets fields, with [#] game number, [@] position in\n"
+    "            the range and [$] running count in texts.\n"
+    "  match-games lists groups of duplicates (by moves and start position unless told\n"
+    "            otherwise) and marks the later copies deleted; tournaments counts games\n"
+    "            per tournament, site and year.\n"
     "\n"
     "examples:\n"
     "  veltra-cli db import club ussr1947.pdn\n"
@@ -285,7 +313,9 @@ const CommandRegistrar kDb(
     "  veltra-cli db show club 12\n"
     "  veltra-cli db search club --white ivanov --years 1990-2000 --result 1-0\n"
     "  veltra-cli db sort club --keys date,white --save\n"
-    "  veltra-cli db export club best.pdn --games 1-10 --encoding utf-8\n",
+    "  veltra-cli db export club best.pdn --games 1-10 --encoding utf-8\n"
+    "  veltra-cli db match-games club && veltra-cli db cleanup club --quick\n"
+    "  veltra-cli db set-headers club --games 1-3 --white \"Player [$]\"\n",
     runDb);
 
 }  // namespace

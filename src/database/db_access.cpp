@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "database/db_convert.h"
+#include "database/db_maint.h"
 #include "game/pdn_reader.h"
 
 namespace veltra {
@@ -111,6 +112,8 @@ bool OpenDatabase(std::string_view path, TVeltraDB& db, bool convert) {
   // 2. File names and empty tables.
   setNames(db, path);
   resetTables(db);
+  // A full clean-up that died between its renames is finished first.
+  CompleteDatabaseReplacement(DatabaseBaseName(path));
   // 3. All three files must exist.
   if (!DatabaseExists(path)) {
     db.LastError = "database files missing: " + DatabaseBaseName(path);
