@@ -1,0 +1,89 @@
+// Tuning of an engine parameter set against game results.
+//
+// The tuner fits the values of a parameter set (the per-stage single-square
+// values of the men, the multi-square pattern values, the side-balance and
+// king-road terms and the king value) so that the static evaluation predicts
+// the results of games: it minimises the mean squared difference between
+// sigmoid(K * score) and the result of the game a position came from (1 won,
+// 0.5 drawn, 0 lost, for the side to move) over quiet positions (the method
+// chess programs call Texel tuning). The score is linear in every value but
+// the king value, so each position is compiled once into the list of the
+// values it uses with their counts; a pass over the set is then a sparse
+// dot product per position, not an evaluation. A share of the games is held
+// out, and the pass with the lowest error on the held-out games is kept.
+//
+// Every value is tuned as a pair: a pattern of the side to move and its image
+// for the opponent (the board turned, the colours swapped) with the negated
+// value, so a position and its turned twin score the same for each side.
+// Values for empty squares, the man value and the stage limits stay as given,
+// and so do the parameters that steer the search.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/eval/eval.h"
+#include "game/game.h"
+
+namespace veltra {
+
+// A training position with W (the side to move) to move, and the result of
+// its game for W: 1 won, 0.5 drawn, 0 lost.
+struct TTunePosition {
+  TBitBoard64 pos;
+  float result = 0.5f;
+  uint32_t game = 0;  // number of the game it comes from (held-out games are chosen by it)
+};
+
+// Quiet: neither the side to move nor the opponent has a capture.
+bool IsQuietPosition(const TBitBoard64& pos, TypeOfGame t);
+
+// Appends the quiet positions of the main line of a game with a result (won,
+// lost or drawn; games without a result or marked deleted add nothing),
+// leaving out the first `skipPlies` plies of the game and positions where the
+// side to move has no move. Returns the number added.
+int AddGamePositions(const TGame& game, TypeOfGame t, uint32_t gameNumber, int skipPlies,
+                     std::vector<TTunePosition>& out);
+
+// A positions file: one position a line, "GAME RESULT FEN" with the game's
+// number, its result from White's view ("1-0", "0-1", "1/2-1/2") and the
+// position as FEN. Lines starting with "#" are comments.
+std::string TunePositionLine(const TTunePosition& p, TypeOfGame t);
+// Reads one line; false (with *error) for a malformed one.
+bool ParseTunePositionLine(std::string_view line, TypeOfGame t, TTunePosition& p, std::string* error);
+
+struct TTuneOptions {
+  int iterations = 1000;   // at most this many passes over the training set
+  int patience = 60;       // stop after this many passes without a better held-out error
+  double holdOut = 0.1;    // share of the games held out
+  double learningRate = 0.5;
+  double l2 = 1e-9;        // pull of each value toward its start value
+  int minCount = 30;       // a value is tuned only when this many training positions use it
+  bool tuneKing = true;    // search the king value of each stage
+  uint32_t seed = 1;       // chooses the held-out games
+  // Called after each pass (pass number, training error, held-out error).
+  std::function<void(int, double, double)> progress;
+};
+
+struct TTuneReport {
+  size_t trainPositions = 0, heldOutPositions = 0;
+  int values = 0;         // values tuned (pairs of patterns times stages, and scalar terms)
+  int passes = 0;         // passes run; the best one is kept
+  int bestPass = 0;
+  double k = 0;           // the sigmoid scale: sigmoid(k * score)
+  // Mean squared errors of the parameter set as evaluated, before and after.
+  double trainBefore = 0, heldOutBefore = 0, trainAfter = 0, heldOutAfter = 0;
+};
+
+// Tunes ef in place on the positions. Patterns in `extra` that ef does not
+// hold are added with the value 0 and tuned too; patterns whose tuned values
+// round to 0 in every stage are left out of the result. ef keeps its name.
+TTuneReport TuneEvalFunc(TEvalFuncNew& ef, TypeOfGame t, const std::vector<TTunePosition>& positions,
+                         const TTuneOptions& options, const std::vector<TPattern>& extra = {});
+
+// Mean squared error of sigmoid(k * score) against the results.
+double TuneError(const TEvalFuncNew& ef, TypeOfGame t, const std::vector<TTunePosition>& positions, double k);
+
+}  // namespace veltra

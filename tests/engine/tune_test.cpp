@@ -1,0 +1,158 @@
+// The tuner: quiet positions of games, the positions file, and the recovery
+// of known values from results drawn from a known evaluation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <random>
+
+#include "engine/board/movegen64.h"
+#include "engine/tune/tune.h"
+#include "rules/movegen.h"
+
+namespace veltra {
+namespace {
+
+class TuneTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(init64masks()); }
+};
+
+uint64_t bitOf32(int square) { return uint64_t{1} << SquareToBit32[square - 1]; }
+
+TEST_F(TuneTest, QuietMeansNoCaptureForEitherSide) {
+  // A W man on bit 0 can take the B man on bit 6 (landing on bit 12).
+  const TBitBoard64 capture{uint64_t{1}, uint64_t{1} << 6, 0};
+  EXPECT_FALSE(IsQuietPosition(capture, kRussian));
+  TBitBoard64 opponentCaptures = capture;
+  FlipBit64(opponentCaptures, kRussian);
+  EXPECT_EQ(HasCapture64(opponentCaptures, kRussian), 0u);
+  EXPECT_FALSE(IsQuietPosition(opponentCaptures, kRussian));
+  EXPECT_TRUE(IsQuietPosition({bitOf32(1), bitOf32(32), 0}, kRussian));
+}
+
+TGame gameOfFirstMoves(int plies, uint8_t result) {
+  TGame game;
+  ClearGame(game, kRussian);
+  PackBoard(StartBoard(kRussian), game.StartBoard);
+  GoToNode(game, 0);
+  TMoveListBuffer buffer;
+  for (int i = 0; i < plies; ++i) {
+    int count = 0;
+    TBoard board = game.CurBoard;
+    GenerateMoves(board, game.SideToMove, buffer.list(), kRussian, count);
+    GoToNode(game, AddMove(game, buffer.list()[0], game.CurMovPos));
+  }
+  game.Header.Result = result;
+  return game;
+}
+
+TEST_F(TuneTest, GamePositionsCarryTheResultOfTheSideToMove) {
+  std::vector<TTunePosition> out;
+  EXPECT_EQ(AddGamePositions(gameOfFirstMoves(6, kResultNone), kRussian, 1, 0, out), 0);
+  ASSERT_GT(AddGamePositions(gameOfFirstMoves(6, kResultWhiteWins), kRussian, 7, 0, out), 1);
+  // The start position first: White to move, White won.
+  TBitBoard64 start;
+  BoardToBit64(StartBoard(kRussian), start, kRussian);
+  EXPECT_EQ(out[0].pos, start);
+  EXPECT_EQ(out[0].result, 1.0f);
+  EXPECT_EQ(out[0].game, 7u);
+  for (const TTunePosition& p : out) EXPECT_TRUE(IsQuietPosition(p.pos, kRussian));
+  // Black to move after the first ply: the position is turned and Black lost.
+  TBoard afterOne = StartBoard(kRussian);
+  const TGame game = gameOfFirstMoves(1, kResultWhiteWins);
+  MakeMove(game.Moves[1], afterOne, kRussian);
+  TBitBoard64 turned;
+  BoardToBit64(afterOne, turned, kRussian);
+  FlipBit64(turned, kRussian);
+  EXPECT_EQ(out[1].pos, turned);
+  EXPECT_EQ(out[1].result, 0.0f);
+  // Skipped plies are left out.
+  std::vector<TTunePosition> later;
+  AddGamePositions(gameOfFirstMoves(6, kResultDraw), kRussian, 1, 2, later);
+  ASSERT_FALSE(later.empty());
+  ASSERT_LT(later.size(), out.size());
+  for (size_t i = 0; i < later.size(); ++i) {
+    EXPECT_EQ(later[i].pos, out[out.size() - later.size() + i].pos);
+    EXPECT_EQ(later[i].result, 0.5f);
+  }
+}
+
+TEST_F(TuneTest, PositionLinesReadBack) {
+  TTunePosition p;
+  p.pos = {bitOf32(1) | bitOf32(10), bitOf32(30), bitOf32(30)};
+  p.result = 0;
+  p.game = 42;
+  const std::string line = TunePositionLine(p, kRussian);
+  TTunePosition q;
+  std::string error;
+  ASSERT_TRUE(ParseTunePositionLine(line, kRussian, q, &error)) << error;
+  EXPECT_EQ(q.pos, p.pos);
+  EXPECT_EQ(q.result, 0.0f);
+  EXPECT_EQ(q.game, 42u);
+  // Black to move: turned, and the result is Black's.
+  ASSERT_TRUE(ParseTunePositionLine("3 1-0 B:Wa1:Bh8", kRussian, q, &error)) << error;
+  EXPECT_EQ(q.result, 0.0f);
+  EXPECT_EQ(q.pos, (TBitBoard64{bitOf32(1), bitOf32(32), 0}));
+  for (const char* bad : {"", "3 1-0", "x 1-0 W:Wa1:Bh8", "3 2-0 W:Wa1:Bh8", "3 1-0 W:Wz9:Bh8"})
+    EXPECT_FALSE(ParseTunePositionLine(bad, kRussian, q, &error)) << bad;
+}
+
+// Results drawn from a known evaluation: the tuner finds its values again.
+TEST_F(TuneTest, RecoversTheValuesOfAKnownEvaluation) {
+  const uint64_t all = VariantRules[kRussian].AllSquares;
+  const int shift = VariantRules[kRussian].FlipShift;
+  // The truth: men of W on squares 13-16 are worth 25, side balance -6.
+  TEvalFuncNew truth, start;
+  for (TEvalFuncNew* ef : {&truth, &start})
+    for (int s = 0; s < kStages; ++s) {
+      ef->Param[s][kParManValue] = 100;
+      ef->Param[s][kParKingValue] = 300;
+    }
+  for (int s = 0; s < kStages; ++s) truth.Param[s][kParSideBalance] = -6;
+  for (int sq = 13; sq <= 16; ++sq) {
+    const uint64_t m = bitOf32(sq);
+    truth.Patt.push_back({{m, 0, 0}, {25, 25, 25, 25}});
+    truth.Patt.push_back({{0, TurnSet64(m, shift), 0}, {-25, -25, -25, -25}});
+  }
+  truth.Size = static_cast<int32_t>(truth.Patt.size());
+  CompileEvalFunc(truth);
+  CompileEvalFunc(start);
+
+  std::mt19937 rng(5);
+  std::vector<int> squares;
+  for (uint64_t rest = all; rest; rest &= rest - 1) squares.push_back(std::countr_zero(rest));
+  std::vector<TTunePosition> positions;
+  const double k = 0.012;
+  for (uint32_t i = 0; i < 8000; ++i) {
+    std::shuffle(squares.begin(), squares.end(), rng);
+    const int nw = 3 + static_cast<int>(rng() % 8), nb = 3 + static_cast<int>(rng() % 8);
+    TTunePosition p;
+    for (int j = 0; j < nw + nb; ++j) (j < nw ? p.pos.w : p.pos.b) |= uint64_t{1} << squares[j];
+    const int e = EvaluatePosition(p.pos, 0, StageOf(p.pos, truth), truth, kRussian);
+    p.result = static_cast<float>(1 / (1 + std::exp(-k * e)));
+    p.game = i;
+    positions.push_back(p);
+  }
+
+  TTuneOptions options;
+  options.iterations = 400;
+  options.learningRate = 0.3;
+  TEvalFuncNew tuned = start;
+  const TTuneReport r = TuneEvalFunc(tuned, kRussian, positions, options);
+  EXPECT_NEAR(r.k, k, 0.003);
+  EXPECT_LT(r.heldOutAfter, r.heldOutBefore / 100);
+  EXPECT_NEAR(tuned.Param[0][kParSideBalance], -6, 1);
+  EXPECT_EQ(tuned.Param[0][kParKingValue], 300);  // no kings: nothing to change it
+  for (int sq = 1; sq <= 32; ++sq) {
+    const int bit = SquareToBit32[sq - 1];
+    const int want = sq >= 13 && sq <= 16 ? 25 : 0;
+    EXPECT_NEAR(tuned.WhiteFields[0][bit], want, 1) << "square " << sq;
+    const int twinBit = std::countr_zero(TurnSet64(uint64_t{1} << bit, shift));
+    EXPECT_EQ(tuned.BlackFields[0][twinBit], -tuned.WhiteFields[0][bit]);
+  }
+}
+
+}  // namespace
+}  // namespace veltra
