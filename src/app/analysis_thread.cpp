@@ -1,5 +1,6 @@
 #include "app/analysis_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -11,8 +12,11 @@
 namespace veltra {
 namespace {
 
-// A stopped worker notices the end of its search within this time.
+// A stopped worker notices the end of its search within this time; the
+// first looks come sooner, so that the short searches of engine games at a
+// low depth are not paced by the poll.
 constexpr auto kSearchPoll = std::chrono::milliseconds(10);
+constexpr auto kFirstSearchPoll = std::chrono::microseconds(250);
 // The engine's pause before a book move.
 constexpr int kBookPauseMs = 300;
 
@@ -52,13 +56,15 @@ bool TEngineShared::Search(TEngine& engine, const TGame& game, const TEnginePara
   // The search clears the stop request when it begins, so a request is
   // passed on until the search has ended (TEngine::Stop repeats it).
   std::unique_lock<std::mutex> lock(WakeLock);
+  std::chrono::microseconds poll = kFirstSearchPoll;
   while (engine.Running()) {
     if (Stop) {
       lock.unlock();
       engine.Stop();
       return true;
     }
-    Wake.wait_for(lock, kSearchPoll);
+    Wake.wait_for(lock, poll);
+    poll = std::min<std::chrono::microseconds>(2 * poll, kSearchPoll);
   }
   lock.unlock();
   engine.Wait();
@@ -197,6 +203,20 @@ bool TEngineThreads::StartGameAnalysis(TGameWindow& window, const TGameAnalysisO
   auto worker = std::make_unique<TGameAnalysisThread>(window, shared_, std::move(in));
   try {
     thread_ = std::thread([w = std::move(worker)] { w->Execute(); });
+  } catch (const std::system_error&) {
+    shared_.GameAnalysis = false;
+    return false;
+  }
+  return true;
+}
+
+bool TEngineThreads::StartEngineGames(std::function<void(TEngineShared&)> work) {
+  join();
+  shared_.Stop = false;
+  shared_.BatchStop = false;
+  shared_.GameAnalysis = true;
+  try {
+    thread_ = std::thread([this, w = std::move(work)] { w(shared_); });
   } catch (const std::system_error&) {
     shared_.GameAnalysis = false;
     return false;

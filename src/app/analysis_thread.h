@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -115,6 +116,11 @@ class TEngineThreads : public TEngineControl {
 
   bool Start(TGameWindow& window, const TEngineJob& job) override;
   bool StartGameAnalysis(TGameWindow& window, const TGameAnalysisOptions& options) override;
+  // Starts a worker that plays engine games (Autoplay, match, tournament)
+  // on the window's current game: the stop flags are cleared and the game is
+  // the worker's (as during a whole-game analysis) until `work` clears
+  // GameAnalysis; `work` sets EngineFinished and EngineIdle at its end.
+  bool StartEngineGames(std::function<void(TEngineShared&)> work);
   void RequestStop() override { shared_.RequestStop(); }
   void RequestBatchStop() override { shared_.BatchStop = true; }
   bool GameAnalysisRunning() const override { return shared_.GameAnalysis.load(); }

@@ -393,8 +393,28 @@ void TGameWindow::PostAnalysedGame(int gameIndex, const TGame& game) {
   std::lock_guard<std::mutex> lock(resultLock_);
   analysedIndex_ = gameIndex;
   analysedGame_ = game;
+  analysedWhole_ = false;
   analysedPending_ = true;
   resultPending_ = true;
+}
+
+void TGameWindow::PostEngineGame(int gameIndex, const TGame& game, const std::array<int32_t, 2>& clocks) {
+  std::lock_guard<std::mutex> lock(resultLock_);
+  analysedIndex_ = gameIndex;
+  analysedGame_ = game;
+  analysedWhole_ = true;
+  analysedClocks_ = clocks;
+  analysedPending_ = true;
+  resultPending_ = true;
+}
+
+void TGameWindow::PrepareEngineGames() {
+  StopEngine();
+  pending_.active = false;
+  PlayMode();
+  Clock.ClockRunning = false;
+  EngineFinished = false;
+  view_.SetStopButton(Lang(44), true);
 }
 
 void TGameWindow::applyEngineResults() {
@@ -402,15 +422,19 @@ void TGameWindow::applyEngineResults() {
   std::optional<EngineResult> result;
   std::optional<TGame> analysed;
   int analysedIndex = 0;
+  bool whole = false;
+  std::array<int32_t, 2> clocks{};
   {
     std::lock_guard<std::mutex> lock(resultLock_);
     result.swap(engineResult_);
     analysed.swap(analysedGame_);
     analysedIndex = analysedIndex_;
+    whole = analysedWhole_;
+    clocks = analysedClocks_;
   }
   // The flags stay up until the game shows the result, so no command of
   // this thread sees the game without it.
-  if (analysed) applyAnalysedGame(analysedIndex, *analysed);
+  if (analysed) applyAnalysedGame(analysedIndex, *analysed, whole, clocks);
   if (result) applyEngineResult(*result);
   std::lock_guard<std::mutex> lock(resultLock_);
   if (!engineResult_ && !analysedGame_) {
@@ -437,9 +461,22 @@ void TGameWindow::applyEngineResult(const EngineResult& result) {
   CheckResult(false, true, true);
 }
 
-void TGameWindow::applyAnalysedGame(int gameIndex, TGame& analysed) {
+void TGameWindow::applyAnalysedGame(int gameIndex, TGame& analysed, bool whole, const std::array<int32_t, 2>& clocks) {
   if (gameIndex < 0 || gameIndex >= static_cast<int>(OpenGames.size())) return;
   TGame& g = OpenGames[gameIndex];
+  if (whole) {
+    // An engine game: its header, names and moves are the worker's.
+    g = std::move(analysed);
+    if (gameIndex != CurGame) return;
+    Clock.Clock = clocks;
+    RepaintRequest = 1;
+    RequestTree(kTreeBuild | kTreeShow | kTreeHeader);
+    OpeningMovesRequest = true;
+    updateDrawIndicator();
+    updateStatusBar();
+    updateMenus();
+    return;
+  }
   // The analysis adds moves, marks and comments and walks through the game;
   // the header and names stay the window's.
   g.Moves.swap(analysed.Moves);

@@ -297,6 +297,14 @@ class TGameWindow {
   // A whole-game analysis so far: the worker's copy of the game (moves,
   // comments, marks and the position it analyses).
   void PostAnalysedGame(int gameIndex, const TGame& game);
+  // An engine game so far (Autoplay, match, tournament): the worker's whole
+  // game, which replaces open game `gameIndex`, and its clocks.
+  void PostEngineGame(int gameIndex, const TGame& game, const std::array<int32_t, 2>& clocks);
+  // Before Autoplay, a match or a tournament starts: the engine stops, the
+  // window goes to Play mode and the STOP button shows "STOP!". The window's
+  // own clock stays off: the engine games keep their clocks and hand them
+  // over with each move.
+  void PrepareEngineGames();
 
   // ---- Book grid ----
   // A left click on the move of entry `entry` (1-based, of OpenMoves): played
@@ -455,11 +463,13 @@ class TGameWindow {
   };
   void applyEngineResults();
   void applyEngineResult(const EngineResult& result);
-  void applyAnalysedGame(int gameIndex, TGame& analysed);
+  void applyAnalysedGame(int gameIndex, TGame& analysed, bool whole, const std::array<int32_t, 2>& clocks);
   std::mutex resultLock_;
   std::optional<EngineResult> engineResult_;
   int analysedIndex_ = 0;
   std::optional<TGame> analysedGame_;
+  bool analysedWhole_ = false;               // PostEngineGame: the whole game
+  std::array<int32_t, 2> analysedClocks_{};  //   and its clocks
   std::atomic<bool> resultPending_{false};
   std::atomic<bool> analysedPending_{false};
 };

@@ -51,6 +51,11 @@ struct TEdbGenOptions {
   std::string root;         // the ED folder, ending in "/"
   size_t queueCapacity = 29999999;  // per thread, for the WDL work queue
   size_t memoryBudget = size_t{4096} << 20;  // work files kept loaded between databases
+  // Set by another thread to end the run: the database being generated
+  // leaves no work file and no final file, finished ones stay as they are.
+  const std::atomic<bool>* stop = nullptr;
+  // With one thread, the progress line every 300,000 positions.
+  std::function<void(const std::string&)> progress;
 };
 
 // Statistics of a run.
@@ -155,6 +160,7 @@ class TEdbGenerator {
   std::atomic<int64_t> visited_{0};
   std::atomic<int> maxCode_{0};
   int64_t comboResolved_ = 0;
+  int64_t nextProgress_ = 0;
   int registered_ = 0;
 };
 

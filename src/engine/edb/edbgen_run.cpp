@@ -1,6 +1,7 @@
 // The passes of the generator and the order of databases.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -12,6 +13,8 @@ namespace veltra {
 namespace {
 
 constexpr int kLostNow = -255;
+// The progress line comes after every this many positions (one thread only).
+constexpr int64_t kProgressPositions = 300000;
 
 int64_t nowHundredths() {
   using namespace std::chrono;
@@ -185,7 +188,17 @@ void TEdbGenerator::SolveMenPair(uint64_t pair, TEdbGenMode mode, Thread& th) {
       }
     });
   });
-  visited_.fetch_add(count, std::memory_order_relaxed);
+  const int64_t visited = visited_.fetch_add(count, std::memory_order_relaxed) + count;
+  if (opt_.progress && opt_.threads == 1 && visited >= nextProgress_) {
+    nextProgress_ = visited + kProgressPositions;
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.2f",
+                  positions_ == 0 ? 0.0 : static_cast<double>(visited) * 100.0 / static_cast<double>(positions_));
+    opt_.progress(countsText(cls_.Wk, cls_.Wm, cls_.Bk, cls_.Bm) + "-" + std::to_string(cls_.sB) + "-" +
+                  std::to_string(cls_.sW) + ": " + (mode == kEdbClean ? "CLR:" : "GEN:") + " " +
+                  std::to_string(th.pass) + " " + (changed_ ? "-1" : "0") + ", " + percent + "% of " +
+                  std::to_string(positions_) + " Q0=" + std::to_string(threads_[0]->queue.size()));
+  }
 }
 
 void TEdbGenerator::workQueue(Thread& th) {
@@ -215,8 +228,15 @@ void TEdbGenerator::runRanges(const std::function<void(Thread&, uint64_t, uint64
 
 void TEdbGenerator::RunGenerationPass(TEdbGenMode mode) {
   visited_ = 0;
+  nextProgress_ = kProgressPositions;
   auto pairsOf = [this, mode](Thread& th, uint64_t begin, uint64_t end) {
-    for (uint64_t i = begin; i < end && !failed_.load(std::memory_order_relaxed); ++i) SolveMenPair(i, mode, th);
+    for (uint64_t i = begin; i < end && !failed_.load(std::memory_order_relaxed); ++i) {
+      if (opt_.stop && opt_.stop->load(std::memory_order_relaxed)) {
+        fail("Stopped.");
+        return;
+      }
+      SolveMenPair(i, mode, th);
+    }
   };
   if (mode == kEdbClean) {
     runRanges(pairsOf);
