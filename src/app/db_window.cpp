@@ -181,6 +181,14 @@ void TDatabaseWindow::Reset() {
   view_.CurrentChanged();
 }
 
+void TDatabaseWindow::ShowNewList() {
+  listOf_ = db_.DBOpened ? db_.DBNameIdx : std::string();
+  db_.DBCurPos = 1;
+  Panel.SetPosition(0);
+  Resize(panelHeight_, textHeight_);
+  view_.CurrentChanged();
+}
+
 // ---- Games ---------------------------------------------------------------------------
 
 bool TDatabaseWindow::needDatabase() {

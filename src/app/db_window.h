@@ -61,6 +61,7 @@ class TDatabaseWindow {
 
   // The main window whose games are loaded and saved (null: none).
   void SetGameWindow(TGameWindow* window) { gameWindow_ = window; }
+  TGameWindow* GameWindow() const { return gameWindow_; }
 
   TVeltraDB& Db() { return db_; }
   TGameList& List() { return list_; }
@@ -107,6 +108,8 @@ class TDatabaseWindow {
   void CloseDatabase();
   // The list holds every game again ("Reset", and after the database changed).
   void Reset();
+  // A command filled the list: it is shown from its first entry.
+  void ShowNewList();
 
   // ---- Games ----
   void Load(TLoadSource source);

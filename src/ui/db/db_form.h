@@ -37,6 +37,7 @@ class TDatabaseForm : public QDialog, public TDatabaseWindowView {
   ~TDatabaseForm() override;
 
   TDatabaseWindow& Logic() { return *logic_; }
+  TUiServices& Services() { return *services_; }
   TDBPanel* Panel() const { return panel_; }
   TFImpCHB* ProgressWindow() const { return progress_; }
   TPreviewWindow* Preview() const { return preview_; }
