@@ -108,6 +108,7 @@ TMainWindow::TMainWindow(TUiServices* services, QWidget* parent) : QMainWindow(p
   engine_ = std::make_unique<TEngineThreads>();
   window_->SetEngine(engine_.get());
   buildEngineCommands();
+  buildGameCommands();
   timer_ = new QTimer(this);
   timer_->setInterval(25);
   connect(timer_, &QTimer::timeout, this, [this] { tick(); });

@@ -161,6 +161,15 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
   void showGameAnalysis();
   void showInterfaceOptions();
   void showEngineOptions();
+  // Engine games and developer windows (main_window_games.cpp).
+  void buildGameCommands();
+  bool askEngineGameTime();
+  void engineGamesNotStarted();
+  void autoplay();
+  void enginesMatch();
+  void enginesTournament();
+  void showConnectionWindow();
+  void showEdbGenerator();
   void onBookPressed(int row, int column);
   void showBookMenu(const QPoint& pos);
   void onSquarePressed(int square, int button);
@@ -214,6 +223,8 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
   std::vector<QAction*> timeActions_;
   TGameInfoDialog* gameInfo_ = nullptr;
   QPointer<TLogWindow> log_;
+  QPointer<class TConnectionWindow> connection_;
+  QPointer<class TEDB1> edbGenerator_;
 
   TLayout layout_;
   TMenuState menuState_;

@@ -27,8 +27,8 @@ namespace {
 // Commands of features the program does not have yet: present, disabled.
 constexpr const char* kLaterCommands[] = {
     "save", "saveAsNew", "loadPrevious", "loadNext", "deleteGame", "selectGame", "importText",
-    "copyBitmap", "diagramGif", "diagramUpload", "exportGame", "exportGif", "autoplay", "internetServer",
-    "goToDatabase", "quickSearch", "replaceGame", "enginesMatch", "enginesTourn", "editEngine", "tools",
+    "copyBitmap", "diagramGif", "diagramUpload", "exportGame", "exportGif", "internetServer",
+    "goToDatabase", "quickSearch", "replaceGame", "editEngine", "tools",
     "removeComments", "removeVariations"};
 
 }  // namespace
