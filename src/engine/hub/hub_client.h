@@ -1,0 +1,83 @@
+// The other side of the Hub protocol: an external engine in a child process,
+// used by engine matches and by the windows' analysis and play. Calls block
+// the calling thread; one search at a time.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/hub/hub_protocol.h"
+#include "platform/child_process.h"
+
+namespace veltra::hub {
+
+// The fields of an `info` line, as the engine wrote them (empty when absent).
+struct THubInfo {
+  std::string depth, score, nodes, time, nps, pv;
+};
+
+// What to search: the game from (start, side) with the moves played since,
+// and the `level` arguments ("move-time=1", "depth=9", "time=60 inc=1",
+// "infinite").
+struct THubSearch {
+  TypeOfGame t = kInternational;
+  TBoard start;
+  TDColor side = white;
+  std::vector<TMove> moves;
+  std::string level = "move-time=1";
+  bool analyze = false;  // go analyze instead of go think
+};
+
+class THubClient {
+ public:
+  explicit THubClient(std::unique_ptr<TChildProcess> process);
+  ~THubClient();
+  THubClient(const THubClient&) = delete;
+  THubClient& operator=(const THubClient&) = delete;
+
+  // Starts the engine and runs the start-up dialogue: `hub` up to `wait`,
+  // the parameters, `init` up to `ready`. False (with `error`) when the
+  // engine cannot be started, ends, or does not answer within `timeoutMs`.
+  bool Start(const std::string& commandLine, const std::vector<std::pair<std::string, std::string>>& params,
+             std::string* error, int timeoutMs = 30000);
+  // The engine's name from its `id` line ("" before Start).
+  const std::string& Name() const { return name_; }
+  // The parameter names the engine announced.
+  const std::vector<std::string>& Params() const { return params_; }
+  void NewGame();
+  // Searches and returns the engine's move, checked to be legal. `info`
+  // receives every info line; when `stop` becomes true the search is asked
+  // to stop (the move then comes from what it found). False (with `error`)
+  // when the engine ends, answers an illegal move, or gives no answer within
+  // `timeoutMs` (negative: no limit) and `stop` does not end it either.
+  bool Search(const THubSearch& search, TMove& move, std::string* error,
+              const std::function<void(const THubInfo&)>& info = nullptr, const std::atomic<bool>* stop = nullptr,
+              int timeoutMs = -1);
+  // The last `error` line of the engine ("" when none).
+  const std::string& LastEngineError() const { return engineError_; }
+  // Sends quit and ends the process.
+  void Quit();
+
+ private:
+  bool send(const std::string& line);
+  // Reads lines until one starts with `command`; false on time-out or end.
+  bool waitFor(const std::string& command, THubLine& line, int timeoutMs, std::string* error);
+
+  std::unique_ptr<TChildProcess> process_;
+  std::string name_;
+  std::vector<std::string> params_;
+  std::string engineError_;
+  bool running_ = false;
+};
+
+// Splits the moves of a game at its last capture or man move: the position
+// there and the reversible moves after it, which is what a Hub `pos` line
+// carries.
+void HubPositionAndMoves(TypeOfGame t, const TBoard& start, TDColor side, const std::vector<TMove>& moves,
+                         TBoard& board, TDColor& toMove, std::vector<TMove>& rest);
+
+}  // namespace veltra::hub
