@@ -1,6 +1,7 @@
 // Engine matches: two engine parameter sets play each other from a list of
 // start positions, both colours from each, under the end-of-game rules of the
 // game window. The tool the shipped parameter sets are tuned with.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,10 +14,13 @@
 #include "app/result_rules.h"
 #include "cli/cli.h"
 #include "engine/driver.h"
+#include "engine/hub/hub_client.h"
+#include "engine/hub/hub_engine.h"
 #include "engine/search/hash.h"
 #include "engine/search/search.h"
 #include "game/pdn_file.h"
 #include "game/pdn_writer.h"
+#include "platform/child_process.h"
 #include "rules/movegen.h"
 #include "rules/position_text.h"
 
@@ -38,6 +42,8 @@ struct Opening {
 struct Player {
   std::string label;  // "A" or "B"
   TEngineParams params;
+  std::string name;                      // engine file or Hub command, for the PDN
+  std::shared_ptr<hub::THubClient> hub;  // an external engine instead of the parameters
 };
 
 TEngineParams loadEngine(TypeOfGame t, const std::string& path, bool mailbox) {
@@ -136,13 +142,68 @@ TGame openingGame(TypeOfGame t, const Opening& o) {
 struct SearchLimits {
   uint8_t depth;
   int64_t maxTime, targetTime;
+  double gameTime = 0, inc = 0;  // seconds per game (0: limits per move) and added before each move
 };
+
+// One move of a player within the limits; false when the player gave none
+// (with `reason`). `clock` is the player's time left under a game clock.
+bool playerMove(const TGame& game, const Player& p, const SearchLimits& lim, double& clock, TMove& best,
+                std::string& reason) {
+  const auto start = std::chrono::steady_clock::now();
+  int64_t maxTime = lim.maxTime, targetTime = lim.targetTime;
+  if (lim.gameTime > 0) {
+    clock += lim.inc;
+    const hub::TMoveBudget b = hub::ClockBudget(clock, 0, lim.inc);
+    maxTime = b.maximum;
+    targetTime = 2 * b.target;
+  }
+  if (p.hub) {
+    hub::THubSearch search;
+    search.t = game.Header.TypeOfGame;
+    search.start = GameStartBoard(game);
+    search.side = static_cast<TDColor>(game.Header.FirstMove & 1);
+    for (int32_t node : GamePath(game)) search.moves.push_back(game.Moves[node]);
+    char level[64];
+    if (lim.gameTime > 0) {
+      std::snprintf(level, sizeof level, "time=%.2f inc=%.2f", clock, lim.inc);
+    } else if (lim.maxTime < 100000000) {
+      std::snprintf(level, sizeof level, "move-time=%.2f", static_cast<double>(lim.maxTime) / 100);
+    } else {
+      std::snprintf(level, sizeof level, "depth=%d", lim.depth);
+    }
+    search.level = level;
+    // A per-move limit gets a generous grace before the engine counts as hanging.
+    const int timeout = lim.gameTime > 0 ? static_cast<int>(clock * 1000) + 5000
+                        : lim.maxTime < 100000000 ? static_cast<int>(lim.maxTime * 30) + 10000
+                                                  : 600000;
+    std::string error;
+    if (!p.hub->Search(search, best, &error, nullptr, nullptr, timeout)) {
+      reason = p.label + ": " + error;
+      return false;
+    }
+  } else {
+    SearchDriver(game, best, lim.depth, false, p.params, maxTime, targetTime);
+    if (best.mv[0] == 0) {
+      reason = "no move from the engine";
+      return false;
+    }
+  }
+  clock -= std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (lim.gameTime > 0 && clock < 0) {
+    reason = "time forfeit";
+    return false;
+  }
+  return true;
+}
 
 // Plays the game to its end; returns the result code and the reason.
 // On a terminal a line on stderr follows the game move by move.
 int playGame(TGame& game, const Player& side0, const Player& side1, const SearchLimits& lim, std::string& reason,
              long number) {
   const bool terminal = ::isatty(2);
+  double clocks[2] = {lim.gameTime, lim.gameTime};
+  for (const Player* p : {&side0, &side1})
+    if (p->hub) p->hub->NewGame();
   for (int ply = 0;; ++ply) {
     if (terminal) std::fprintf(stderr, "\rgame %ld: ply %d ", number, ply + 1);
     const int code = GameEndCode(game);
@@ -157,10 +218,11 @@ int playGame(TGame& game, const Player& side0, const Player& side1, const Search
     }
     const Player& p = game.SideToMove == white ? side0 : side1;
     TMove best;
-    SearchDriver(game, best, lim.depth, false, p.params, lim.maxTime, lim.targetTime);
-    const int32_t node = best.mv[0] == 0 ? 0 : AddMove(game, best, game.CurMovPos);
+    double& clock = game.SideToMove == white ? clocks[0] : clocks[1];
+    const bool moved = playerMove(game, p, lim, clock, best, reason);
+    const int32_t node = moved ? AddMove(game, best, game.CurMovPos) : 0;
     if (node == 0) {
-      reason = "no move from the engine";
+      if (moved) reason = "no move from the engine";
       return game.SideToMove == white ? kBlackWon : kWhiteWon;
     }
     GoToNode(game, node);
@@ -205,23 +267,42 @@ std::string summary(int wins, int losses, int draws) {
 
 const char* resultText(int code) { return code == kWhiteWon ? "1-0" : code == kBlackWon ? "0-1" : "1/2-1/2"; }
 
+// A Hub engine as player `label`, started and ready.
+std::shared_ptr<hub::THubClient> startHub(const std::string& label, const std::string& command, TypeOfGame t) {
+  if (t != kInternational && t != kFrisian) throw UsageError("Hub engines play International and Frisian only");
+  auto client = std::make_shared<hub::THubClient>(MakePosixChildProcess());
+  std::string error;
+  std::vector<std::pair<std::string, std::string>> params;
+  if (t == kFrisian) params.emplace_back("variant", "frisian");
+  if (!client->Start(command, params, &error)) throw UsageError(label + ": " + error);
+  return client;
+}
+
 int runMatch(Args& args) {
   const bool hasDepth = args.hasOption("depth"), hasTime = args.hasOption("time");
-  if (hasDepth && hasTime) throw UsageError("give --depth or --time, not both");
-  if (!hasDepth && !hasTime) throw UsageError("give --depth N or --time SECONDS");
+  const bool hasGameTime = args.hasOption("game-time");
+  if (hasDepth + hasTime + hasGameTime > 1) throw UsageError("give one of --depth, --time and --game-time");
+  if (!hasDepth && !hasTime && !hasGameTime) throw UsageError("give --depth N, --time SECONDS or --game-time SECONDS");
   const std::string variantText = args.option("variant");
   if (variantText.empty()) throw UsageError("give --variant V");
   const TypeOfGame t = parseVariant(variantText);
   const long games = args.intOption("games", 2, 1, 100000);
   const long depth = args.intOption("depth", 99, 1, 99);
   const int64_t centis = hasTime ? parseSeconds(args.option("time"), 0.01, 3600, "--time") : 0;
+  const int64_t gameCentis = hasGameTime ? parseSeconds(args.option("game-time"), 0.1, 360000, "--game-time") : 0;
+  const int64_t incCentis = args.hasOption("inc") ? parseSeconds(args.option("inc"), 0.01, 3600, "--inc") : 0;
   const std::string pdnFile = args.option("pdn");
   const long seed = args.intOption("seed", 1, 0, 2000000000);
   const long hashMb = args.intOption("hash", 16, 1, 16384);
   const std::string openingsFile = args.option("openings");
   const bool mailboxB = args.flag("mailbox-b");
-  const auto files = args.positionals(2, 2);
-  for (const std::string& f : files) requireInputFile(f, "engine file");
+  const std::string hubA = args.option("hub-a"), hubB = args.option("hub-b");
+  const size_t fileCount = 2 - !hubA.empty() - !hubB.empty();
+  const auto given = args.positionals(fileCount, fileCount);
+  for (const std::string& f : given) requireInputFile(f, "engine file");
+  std::vector<std::string> files(given.begin(), given.end());
+  if (!hubA.empty()) files.insert(files.begin(), hubA);
+  if (!hubB.empty()) files.push_back(hubB);
   if (!openingsFile.empty()) requireInputFile(openingsFile, "openings file");
   std::string saved;  // the games of --pdn: the file's old content, then each game
   if (!pdnFile.empty()) {
@@ -235,15 +316,20 @@ int runMatch(Args& args) {
   SearchSettings.UseLearning = false;
   SearchSettings.Learning = false;
   SearchSettings.HashReplace = false;  // every move starts with an empty table
-  const Player a{"A", loadEngine(t, files[0], false)};
-  const Player b{"B", loadEngine(t, files[1], mailboxB)};
-  std::printf("A: %s %s\nB: %s %s\n", a.params.Engine ? kEngineTypeBitboard : kEngineTypeMailbox,
-              files[0].c_str(), b.params.Engine ? kEngineTypeBitboard : kEngineTypeMailbox,
-              mailboxB ? "" : files[1].c_str());
+  Player a{"A", hubA.empty() ? loadEngine(t, files[0], false) : TEngineParams(), files[0], nullptr};
+  Player b{"B", hubB.empty() ? loadEngine(t, files[1], mailboxB) : TEngineParams(), files[1], nullptr};
+  if (!hubA.empty()) a.hub = startHub("A", hubA, t);
+  if (!hubB.empty()) b.hub = startHub("B", hubB, t);
+  auto kind = [](const Player& p) {
+    return p.hub ? "Hub " + p.hub->Name() : std::string(p.params.Engine ? kEngineTypeBitboard : kEngineTypeMailbox);
+  };
+  std::printf("A: %s %s\nB: %s %s\n", kind(a).c_str(), files[0].c_str(), kind(b).c_str(),
+              mailboxB && hubB.empty() ? "" : files[1].c_str());
   const std::vector<Opening> fileOpenings = openingsFile.empty() ? std::vector<Opening>() : readOpenings(openingsFile, t);
   std::mt19937 rng(static_cast<uint32_t>(seed));
-  const SearchLimits lim{static_cast<uint8_t>(hasTime ? 99 : depth), hasTime ? centis : 100000000,
-                         hasTime ? 2 * centis : 100000000};
+  const SearchLimits lim{static_cast<uint8_t>(hasDepth ? depth : 99), hasTime ? centis : 100000000,
+                         hasTime ? 2 * centis : 100000000, static_cast<double>(gameCentis) / 100,
+                         static_cast<double>(incCentis) / 100};
   int wins = 0, losses = 0, draws = 0;
   Opening opening;
   for (long g = 0; g < games; ++g) {
@@ -276,8 +362,8 @@ int runMatch(Args& args) {
 
 const CommandRegistrar matchCommand(
     "match",
-    "match A.eng B.eng --variant V --games N (--depth D | --time SECONDS) [--openings FILE] [--pdn FILE]\n"
-    "      [--mailbox-b] [--seed S] [--hash MB]",
+    "match A.eng B.eng --variant V --games N (--depth D | --time SECONDS | --game-time SECONDS [--inc S])\n"
+    "      [--openings FILE] [--pdn FILE] [--mailbox-b] [--seed S] [--hash MB] [--hub-a CMD] [--hub-b CMD]",
     "Two engine parameter files play each other. Each opening is played twice, A taking\n"
     "White first; openings come from --openings FILE (PDN games, whose main lines are\n"
     "played, or one FEN per line) or are 2-4 random moves from the start. Each move is\n"
@@ -286,7 +372,10 @@ const CommandRegistrar matchCommand(
     "A line is printed as each game ends, with its result and length; the last line\n"
     "gives the score, the Elo difference and its 95% interval. --pdn FILE saves every\n"
     "game as it ends (after what the file already holds). --mailbox-b lets B play with\n"
-    "the smaller engine.\n"
+    "the smaller engine. --hub-a CMD / --hub-b CMD let an external engine play that side\n"
+    "through the Hub protocol (International and Frisian): CMD is its command line, and\n"
+    "its engine file is left out of the arguments. --game-time SECONDS gives each side a\n"
+    "clock for the whole game (--inc S added before each move); running out loses.\n"
     "\n"
     "example:\n"
     "  veltra-cli match new.eng build/bin/EvalFunc/Russian/Russian.eng --variant russian \\\n"
