@@ -27,8 +27,8 @@ class TChildProcess {
   virtual void Finish(int graceMs) = 0;
 };
 
-// The POSIX implementation (fork, exec, pipes); the child's standard error
-// stays the caller's.
+// The POSIX implementation (a shell runs the command line, pipes carry the
+// lines); the child's standard error goes to /dev/null.
 std::unique_ptr<TChildProcess> MakePosixChildProcess();
 
 }  // namespace veltra

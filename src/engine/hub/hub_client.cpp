@@ -71,10 +71,12 @@ bool THubClient::Start(const std::string& commandLine,
   if (!process_->Start(commandLine, error)) return false;
   running_ = true;
   THubLine line;
-  if (!send("hub") || !waitFor("wait", line, timeoutMs, error)) return false;
+  // A write to an engine that has already ended fails; waitFor then says so.
+  send("hub");
+  if (!waitFor("wait", line, timeoutMs, error)) return false;
   for (const auto& [name, value] : params) send("set-param name=" + HubValue(name) + " value=" + HubValue(value));
-  if (!send("init") || !waitFor("ready", line, timeoutMs, error)) return false;
-  return true;
+  send("init");
+  return waitFor("ready", line, timeoutMs, error);
 }
 
 void THubClient::NewGame() { send("new-game"); }

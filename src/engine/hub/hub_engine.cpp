@@ -275,6 +275,7 @@ void THubEngine::go(const THubLine& line) {
     return error(EngineParamsProblem(params_));
   }
   mode_ = mode;
+  stopAt_ = 0;
   start_ = NowHundredths();
   lastInfo_ = start_;
   lastInfoKey_.clear();
@@ -283,10 +284,9 @@ void THubEngine::go(const THubLine& line) {
 void THubEngine::ponderHit() {
   if (mode_ != Mode::kPonder) return;
   mode_ = Mode::kThink;
-  if (ponderBudget_.maximum >= kNoTime) return;
   // The clock runs from now: the search may use the move's target from here
-  // on (the time already spent pondering was free).
-  SearchTimeLimit.store(NowHundredths() - SearchStartTime.load() + ponderBudget_.target);
+  // on (the time spent pondering was free). Tick applies the limit.
+  if (ponderBudget_.maximum < kNoTime) stopAt_ = NowHundredths() + ponderBudget_.target;
 }
 
 void THubEngine::sendInfo(bool final) {
@@ -368,6 +368,7 @@ void THubEngine::Tick() {
   if (!engine_.Running()) return finish();
   sendInfo(false);
   if (nodeLimit_ > 0 && mode_ != Mode::kPonder && EvalCounter.load() >= nodeLimit_) StopSearch.store(1);
+  if (stopAt_ > 0 && NowHundredths() >= stopAt_) StopSearch.store(1);
 }
 
 bool THubEngine::Handle(std::string_view text) {

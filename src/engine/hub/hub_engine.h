@@ -111,6 +111,7 @@ class THubEngine {
   int64_t start_ = 0;         // hundredths, when the search started
   TMoveBudget ponderBudget_;  // applied at ponder-hit
   uint64_t nodeLimit_ = 0;
+  int64_t stopAt_ = 0;  // hundredths: the search stops then (0: no such limit)
   int64_t lastInfo_ = 0;
   std::string lastInfoKey_;
   uint32_t seed_ = 1;

@@ -35,6 +35,8 @@ class TPosixChildProcess final : public TChildProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    // The engine's own messages would mix with the caller's output.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // The shell splits the words and quotes of the command line.
     const std::string command = "exec " + commandLine;
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
