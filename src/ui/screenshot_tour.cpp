@@ -150,6 +150,8 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
   game.StopEngine();
   game.ToggleExtendedAnalysis();
 
+  written << RunEngineGamesScreenshots(w, folder);
+
   // The Russian texts.
   if (ReadLanguage("Russian")) {
     Settings.LanguageName = "Russian";

@@ -14,5 +14,7 @@ class TMainWindow;
 // comments, the set-up mode, the reversed board and the Russian texts, and
 // saves DIR/<step>.png for each; returns the files written.
 QStringList RunScreenshotTour(TMainWindow& window, const QString& folder);
+// Autoplay, the Engines Tournament dialog, the connection and generator windows.
+QStringList RunEngineGamesScreenshots(TMainWindow& window, const QString& folder);
 
 }  // namespace veltra
