@@ -132,6 +132,9 @@ int runDbSort(Args& args);
 // The maintenance and batch-editing commands of "db" (cmd_db_maint.cpp).
 bool isDbMaintCommand(std::string_view name);
 int runDbMaint(Args& args);
+// "pdn from-text" and "db export --rtf" (cmd_exchange.cpp), given the arguments from the subcommand on.
+int runPdnFromText(Args& args);
+int runDbExportRtf(Args& args);
 
 using CommandFn = int (*)(Args& args);
 

@@ -211,6 +211,7 @@ int runDb(Args& args) {
   if (args.front() == "search") return runDbSearch(args);
   if (args.front() == "sort") return runDbSort(args);
   if (isDbMaintCommand(args.front())) return runDbMaint(args);
+  if (args.front() == "export" && args.hasOption("rtf")) return runDbExportRtf(args);
   const std::string v = args.option("variant");
   const TypeOfGame variant = v.empty() ? static_cast<TypeOfGame>(programSettings().TypeOfGame) : parseVariant(v);
   const std::string range = args.option("games");
@@ -246,6 +247,7 @@ const CommandRegistrar kDb(
     "db create DB [--overwrite]\n"
     "db import DB FILE.pdn [--variant V]\n"
     "db export DB FILE.pdn [--games RANGE] [--encoding E]\n"
+    "db export DB FILE.rtf --rtf [--games RANGE]\n"
     "db list DB [--from N] [--count K]\n"
     "db show DB N\n"
     "db info DB\n"
@@ -276,7 +278,9 @@ const CommandRegistrar kDb(
     "            moves cannot be read are stored with the deletion mark.\n"
     "  export    appends games (all, or RANGE such as 1-5,9,12-) to a PDN file; the\n"
     "            extension becomes .pdn. --encoding utf-8|cp1251|... (default: the code\n"
-    "            page of the settings, CP1251 unless changed).\n"
+    "            page of the settings, CP1251 unless changed). With --rtf the games are\n"
+    "            written as one RTF document (replacing FILE; extension .rtf), diagrams\n"
+    "            in the \"Veltra Draughts\" font.\n"
     "  list      one line per game: number | players | event, site [round] | date |\n"
     "            result | moves | flags.\n"
     "  show      one game as PDN, names and comments as UTF-8.\n"
@@ -314,6 +318,7 @@ const CommandRegistrar kDb(
     "  veltra-cli db search club --white ivanov --years 1990-2000 --result 1-0\n"
     "  veltra-cli db sort club --keys date,white --save\n"
     "  veltra-cli db export club best.pdn --games 1-10 --encoding utf-8\n"
+    "  veltra-cli db export club best.rtf --rtf --games 1-10\n"
     "  veltra-cli db match-games club && veltra-cli db cleanup club --quick\n"
     "  veltra-cli db set-headers club --games 1-3 --white \"Player [$]\"\n",
     runDb);

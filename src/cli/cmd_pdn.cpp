@@ -90,6 +90,7 @@ int runNormalize(const std::string& arg, const std::string& out, TypeOfGame vari
 }
 
 int runPdn(Args& args) {
+  if (args.front() == "from-text") return runPdnFromText(args);
   const std::string v = args.option("variant");
   const TypeOfGame variant = v.empty() ? static_cast<TypeOfGame>(programSettings().TypeOfGame) : parseVariant(v);
   const std::string encoding = parseEncoding(args.option("encoding"));
@@ -102,7 +103,8 @@ int runPdn(Args& args) {
 const CommandRegistrar kPdn(
     "pdn",
     "pdn check FILE|- [--variant V]\n"
-    "pdn normalize IN|- OUT [--variant V] [--encoding E]",
+    "pdn normalize IN|- OUT [--variant V] [--encoding E]\n"
+    "pdn from-text FILE",
     "FILE or IN \"-\" reads standard input.\n"
     "check: reads every game of a PDN file and lists the games whose moves cannot be read,\n"
     "  with the tags, the text where reading stopped and the position there. Exit code 0\n"
@@ -112,12 +114,16 @@ const CommandRegistrar kPdn(
     "normalize: writes the games of IN again as this program writes PDN, into OUT.\n"
     "  --encoding utf-8|cp1251|... is the encoding of OUT; the default is the code page\n"
     "  of the settings (CodePage, CP1251 unless changed).\n"
+    "from-text: turns a loosely typed text file of games (title lines with players,\n"
+    "  event, result and opening; lines of moves) into FILE.pdn, as Import TXT does.\n"
+    "  Text in UTF-8, UTF-16 or the code page of the settings.\n"
     "\n"
     "examples:\n"
     "  veltra-cli pdn check games.pdn\n"
     "  veltra-cli pdn check tinsley.pdn --variant english\n"
     "  zcat games.pdn.gz | veltra-cli pdn check -\n"
-    "  veltra-cli pdn normalize games.pdn clean.pdn --encoding utf-8\n",
+    "  veltra-cli pdn normalize games.pdn clean.pdn --encoding utf-8\n"
+    "  veltra-cli pdn from-text games.txt              # writes games.txt.pdn\n",
     runPdn);
 
 }  // namespace

@@ -166,13 +166,14 @@ std::string PositionToNotationText(const TBrd& b, TDColor side, TypeOfGame t, co
   return text;
 }
 
-std::string PositionToDiagramText(const TBrd& b, TypeOfGame t) {
-  if (!IsValidVariant(t)) return std::string();
+std::vector<std::string> DiagramRows(const TBrd& b, TypeOfGame t, bool mirrored, bool swapColours) {
+  std::vector<std::string> grid;
+  if (!IsValidVariant(t)) return grid;
   const int cols = BoardFiles(t), rows = BoardRanks(t), w = SquaresPerRow(t);
-  const bool mirrored = t == kItalian || t == kSpanish;
-  const bool swap = swapsColours(t);
-  char grid[12][12];
+  // Dark squares start in the second column of the top row, or in the first
+  // when the board is drawn mirrored.
   for (int r = 0; r < rows; ++r) {
+    grid.emplace_back(static_cast<size_t>(cols), ' ');
     for (int c = 0; c < cols; ++c) grid[r][c] = ((r + c) % 2 == 1) != mirrored ? 'i' : ' ';
   }
   for (int s = 1; s <= VariantRules[t].SquareCount; ++s) {
@@ -181,7 +182,7 @@ std::string PositionToDiagramText(const TBrd& b, TypeOfGame t) {
     const int row = rows - 1 - (s - 1) / w;
     if ((row % 2 == 0) != mirrored) ++col;
     int code = b[s - 1];
-    if (swap) code = -code;
+    if (swapColours) code = -code;
     char ch = 'i';
     switch (code) {
       case 1: ch = 'f'; break;
@@ -192,8 +193,15 @@ std::string PositionToDiagramText(const TBrd& b, TypeOfGame t) {
     }
     grid[row][col] = ch;
   }
+  return grid;
+}
+
+std::string PositionToDiagramText(const TBrd& b, TypeOfGame t) {
+  if (!IsValidVariant(t)) return std::string();
+  const int cols = BoardFiles(t);
   std::string text = "5" + std::string(cols, '1') + "6\r\n";
-  for (int r = 0; r < rows; ++r) text += "4" + std::string(grid[r], cols) + "3\r\n";
+  for (const std::string& row : DiagramRows(b, t, t == kItalian || t == kSpanish, swapsColours(t)))
+    text += "4" + row + "3\r\n";
   text += "7" + std::string(cols, '2') + "8\r\n";
   return text;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rules/board.h"
 
@@ -40,6 +41,14 @@ std::string PositionToNotationText(const TBrd& b, TDColor side, TypeOfGame t,
 
 // Diagram text, lines ended by CR LF.
 std::string PositionToDiagramText(const TBrd& b, TypeOfGame t);
+
+// The board rows of a diagram without its frame, top row (White's far side)
+// first, one character per column: " " light square, "i" empty dark square,
+// "f"/"c" white man/king, "e"/"a" black man/king. `mirrored` draws the board
+// as Italian and Spanish boards are drawn (dark squares from the first column
+// of the top row, each row's squares right to left); `swapColours` draws the
+// internal white pieces as black ones (English, Pool).
+std::vector<std::string> DiagramRows(const TBrd& b, TypeOfGame t, bool mirrored, bool swapColours);
 
 // FEN paste: when `clip` is a FEN or Posizione tag line, reads it into b/side
 // and returns true; any other text changes nothing.

@@ -31,6 +31,7 @@
 #include "platform/qt/qt_convert.h"
 #include "ui/board_widget.h"
 #include "ui/db/db_hooks.h"
+#include "ui/exchange_commands.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/comment_dialog.h"
 #include "ui/dialogs/game_info_dialog.h"
@@ -114,7 +115,7 @@ TMainWindow::TMainWindow(TUiServices* services, QWidget* parent) : QMainWindow(p
   connect(timer_, &QTimer::timeout, this, [this] { tick(); });
   timer_->start();
   ChangeLanguage();
-  AttachDatabaseWindow(*this, services_);
+  AttachExchangeCommands(*this, *AttachDatabaseWindow(*this, services_), *services_);
 }
 
 TMainWindow::~TMainWindow() {
