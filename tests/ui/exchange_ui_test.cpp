@@ -1,0 +1,106 @@
+// The import and export commands on the windows, offscreen: the menu items
+// are there and enabled, "Import from text" reads the dialog's text into the
+// game, "Export game" / "*.RTF" writes the chosen file, and the database
+// window's "Import TXT" converts the chosen file.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "../app/game_window_fakes.h"
+#include "../app/temp_folder.h"
+#include "app/language.h"
+#include "app/program_folder.h"
+#include "ui/db/db_form.h"
+#include "ui/dialogs/import_text_dialog.h"
+#include "ui/exchange_commands.h"
+#include "ui/main_window.h"
+
+namespace veltra {
+namespace {
+
+class ExchangeUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProgramFolder = home_.dir();
+    ResetLanguage();
+    main_ = std::make_unique<TMainWindow>(&services_);
+    InitVeltra(*main_, TEngineHooks{});
+    main_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
+    commands_ = main_->findChild<TExchangeCommands*>(QStringLiteral("exchangeCommands"));
+    ASSERT_NE(commands_, nullptr);
+    form_ = main_->findChild<TDatabaseForm*>();
+    ASSERT_NE(form_, nullptr);
+  }
+  void TearDown() override { main_.reset(); }
+  // The file dialogs answer with `path` and remember what they were asked.
+  void choose(const std::string& path) {
+    commands_->ChooseFile = [this, path](QWidget*, const TExchangeDialog& d, bool save) {
+      asked_.push_back(d.Title + (save ? " (save)" : " (open)"));
+      return QString::fromStdString(path);
+    };
+  }
+
+  testing::TempFolder home_;
+  testing::FakeServices services_;
+  std::unique_ptr<TMainWindow> main_;
+  TExchangeCommands* commands_ = nullptr;
+  TDatabaseForm* form_ = nullptr;
+  std::vector<std::string> asked_;
+};
+
+TEST_F(ExchangeUiTest, MenusImportFromTextAndExportGame) {
+  for (const char* name : {"importText", "exportGame"}) EXPECT_TRUE(main_->Action(name)->isEnabled()) << name;
+  for (const char* name : {"importPdn", "importTxt", "exportPdn", "exportRtf"})
+    EXPECT_TRUE(form_->Action(name)->isEnabled()) << name;
+  QMenu* menu = main_->Action("exportGame")->menu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("*.PDN"));
+  EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("*.RTF"));
+
+  // Game / "Import from text": typed moves, then "Import".
+  TImportTextDialog& dialog = commands_->ImportTextDialog();
+  QTimer::singleShot(0, &dialog, [&dialog] {
+    dialog.TextArea()->setPlainText(QStringLiteral("1. c3-d4 f6-g5\n2. g3-h4"));
+    QTest::mouseClick(dialog.ImportButton(), Qt::LeftButton);
+  });
+  main_->Action("importText")->trigger();
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Import from text"));
+  EXPECT_EQ(dialog.ImportButton()->text(), QStringLiteral("Import"));
+  EXPECT_EQ(MainLineLength(main_->Window().Game()), 3);
+
+  // Coach / "Export game" / "*.RTF".
+  choose(home_.dir() + "game.rtf");
+  menu->actions()[1]->trigger();
+  EXPECT_EQ(asked_, (std::vector<std::string>{"Save RTF File (save)"}));
+  EXPECT_TRUE(std::filesystem::exists(home_.dir() + "game.rtf"));
+  ASSERT_EQ(services_.opened.size(), 2u);
+  EXPECT_EQ(services_.opened[1], home_.dir() + "game.rtf");
+}
+
+TEST_F(ExchangeUiTest, DatabaseWindowImportTxt) {
+  const std::string text = home_.dir() + "games.txt";
+  std::ofstream(text) << "Ivanov - Petrov 1-0\n1.c3-d4\n";
+  choose(text);
+  form_->Action("importTxt")->trigger();
+  EXPECT_EQ(asked_, (std::vector<std::string>{"Import TXT (open)"}));
+  EXPECT_TRUE(std::filesystem::exists(text + ".pdn"));
+  ASSERT_EQ(services_.shown.size(), 1u);
+  EXPECT_EQ(services_.shown[0], "info: 1 games written to " + text + ".pdn");
+  // A cancelled dialog does nothing.
+  choose("");
+  form_->Action("exportRtf")->trigger();
+  EXPECT_EQ(services_.shown.size(), 1u);
+  EXPECT_EQ(TExchangeCommands::QtFilter("Rich Text Format|*.RTF"), QStringLiteral("Rich Text Format (*.RTF *.rtf)"));
+}
+
+}  // namespace
+}  // namespace veltra
