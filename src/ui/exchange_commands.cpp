@@ -50,8 +50,11 @@ TExchangeCommands::TExchangeCommands(TMainWindow& main, TDatabaseForm& form, TUi
 
 QString TExchangeCommands::QtFilter(const std::string& filter) {
   const size_t bar = filter.find('|');
-  const QString description = QString::fromStdString(filter.substr(0, bar));
+  QString description = QString::fromStdString(filter.substr(0, bar));
   if (bar == std::string::npos) return description;
+  // A description that names its pattern already ("... (*.PDN)") gets it once.
+  if (description.endsWith(QLatin1Char(')')) && description.contains(QLatin1Char('(')))
+    description = description.left(description.lastIndexOf(QLatin1Char('('))).trimmed();
   const QString pattern = QString::fromStdString(filter.substr(bar + 1));
   if (pattern == QStringLiteral("*")) return description + QStringLiteral(" (*)");
   const QString lower = pattern.toLower();

@@ -100,6 +100,9 @@ TEST_F(ExchangeUiTest, DatabaseWindowImportTxt) {
   form_->Action("exportRtf")->trigger();
   EXPECT_EQ(services_.shown.size(), 1u);
   EXPECT_EQ(TExchangeCommands::QtFilter("Rich Text Format|*.RTF"), QStringLiteral("Rich Text Format (*.RTF *.rtf)"));
+  EXPECT_EQ(TExchangeCommands::QtFilter("Portable Draughts Notation Database (*.PDN)|*.PDN"),
+            QStringLiteral("Portable Draughts Notation Database (*.PDN *.pdn)"));
+  EXPECT_EQ(TExchangeCommands::QtFilter("*.*|*"), QStringLiteral("*.* (*)"));
 }
 
 }  // namespace
