@@ -84,6 +84,7 @@ int runTune(Args& args) {
   options.holdOut = static_cast<double>(args.intOption("hold-out", 10, 1, 50)) / 100.0;
   options.seed = static_cast<uint32_t>(args.intOption("seed", 1, 0, 2000000000));
   options.tuneKing = !args.flag("keep-king");
+  options.prior = static_cast<double>(args.intOption("prior", 100, 0, 100000000));
   const int skipPlies = static_cast<int>(args.intOption("skip-plies", 10, 0, 1000));
   const std::string patternFile = args.option("patterns"), saveFile = args.option("save-positions");
   std::vector<std::string> gameFiles, positionFiles;
@@ -137,7 +138,7 @@ const CommandRegistrar tuneCommand(
     "tune",
     "tune --variant V (--games FILE | --positions FILE)... --engine IN.eng --out OUT.eng [--iterations N]\n"
     "      [--patterns FILE] [--skip-plies N] [--hold-out PERCENT] [--patience N] [--min-count N]\n"
-    "      [--keep-king] [--seed S] [--save-positions FILE]",
+    "      [--prior N] [--keep-king] [--seed S] [--save-positions FILE]",
     "Fits the values of an engine parameter file to game results (logistic regression of\n"
     "the static evaluation on quiet positions) and writes the result to OUT.eng. Tuned:\n"
     "the men's square values, the multi-square patterns (with their images for the other\n"
@@ -148,7 +149,9 @@ const CommandRegistrar tuneCommand(
     "--hold-out PERCENT of the games (default 10) are held out; the pass with the lowest\n"
     "held-out error is kept, and the tuning stops after --patience N passes (default 60)\n"
     "without a better one or after --iterations N passes (default 1000). Values used by\n"
-    "fewer than --min-count N training positions (default 30) stay as they are.\n"
+    "fewer than --min-count N training positions (default 30) stay as they are, and each\n"
+    "value is pulled toward its start value as much as --prior N positions (default 100)\n"
+    "would pull it.\n"
     "--patterns FILE adds the patterns of an engine file with the value 0 (see\n"
     "scripts/make-patterns). --keep-king leaves the king value as it is.\n"
     "\n"

@@ -138,6 +138,7 @@ TEST_F(TuneTest, RecoversTheValuesOfAKnownEvaluation) {
 
   TTuneOptions options;
   options.iterations = 400;
+  options.prior = 0;  // exact results: nothing to pull against
   options.learningRate = 0.3;
   TEvalFuncNew tuned = start;
   const TTuneReport r = TuneEvalFunc(tuned, kRussian, positions, options);

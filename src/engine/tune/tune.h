@@ -59,7 +59,10 @@ struct TTuneOptions {
   int patience = 60;       // stop after this many passes without a better held-out error
   double holdOut = 0.1;    // share of the games held out
   double learningRate = 0.5;
-  double l2 = 1e-9;        // pull of each value toward its start value
+  // Each value is pulled toward its start value as strongly as this many
+  // positions that use it pull it toward their results (the weight of the
+  // start values against the data).
+  double prior = 100;
   int minCount = 30;       // a value is tuned only when this many training positions use it
   bool tuneKing = true;    // search the king value of each stage
   uint32_t seed = 1;       // chooses the held-out games

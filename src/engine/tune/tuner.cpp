@@ -330,6 +330,10 @@ TTuneReport TuneEvalFunc(TEvalFuncNew& ef, TypeOfGame t, const std::vector<TTune
   const double beta1 = 0.9, beta2 = 0.999, eps = 1e-8;
   double bestHeld = m.errors().second;
   const size_t trainCount = report.trainPositions;
+  // Near the middle of the sigmoid one position with a count of 1 adds
+  // 2 (k s (1 - s))^2 / N to the curvature of a value; the pull toward the
+  // start value is that of `prior` such positions.
+  const double l2 = options.prior * std::pow(m.k / 4, 2) / static_cast<double>(trainCount);
   int pass = 0;
   for (; pass < options.iterations; ++pass) {
     std::fill(grad.begin(), grad.end(), 0.0);
@@ -343,7 +347,7 @@ TTuneReport TuneEvalFunc(TEvalFuncNew& ef, TypeOfGame t, const std::vector<TTune
     }
     for (size_t j = 0; j < n; ++j) {
       if (!free[j]) continue;
-      const double gj = grad[j] + 2 * options.l2 * (m.theta[j] - m.start[j]);
+      const double gj = grad[j] + 2 * l2 * (m.theta[j] - m.start[j]);
       mom[j] = beta1 * mom[j] + (1 - beta1) * gj;
       var[j] = beta2 * var[j] + (1 - beta2) * gj * gj;
       const double mh = mom[j] / (1 - std::pow(beta1, pass + 1)), vh = var[j] / (1 - std::pow(beta2, pass + 1));
