@@ -153,7 +153,7 @@ const CommandRegistrar tuneCommand(
     "value is pulled toward its start value as much as --prior N positions (default 100)\n"
     "would pull it.\n"
     "--patterns FILE adds the patterns of an engine file with the value 0 (see\n"
-    "scripts/make-patterns). --keep-king leaves the king value as it is.\n"
+    "scripts/make-patterns). --keep-king leaves the king value and the road terms as they are.\n"
     "\n"
     "example:\n"
     "  veltra-cli tune --variant russian --games russian-selfplay.pdn \\\n"

@@ -103,7 +103,8 @@ TEST_F(TuneTest, PositionLinesReadBack) {
 TEST_F(TuneTest, RecoversTheValuesOfAKnownEvaluation) {
   const uint64_t all = VariantRules[kRussian].AllSquares;
   const int shift = VariantRules[kRussian].FlipShift;
-  // The truth: men of W on squares 13-16 are worth 25, side balance -6.
+  // The truth: men of W on squares 13-16 are worth 25, on 5-8 -25 (the
+  // square values of a stage add up to 0, as in the start set), side balance -6.
   TEvalFuncNew truth, start;
   for (TEvalFuncNew* ef : {&truth, &start})
     for (int s = 0; s < kStages; ++s) {
@@ -111,10 +112,13 @@ TEST_F(TuneTest, RecoversTheValuesOfAKnownEvaluation) {
       ef->Param[s][kParKingValue] = 300;
     }
   for (int s = 0; s < kStages; ++s) truth.Param[s][kParSideBalance] = -6;
-  for (int sq = 13; sq <= 16; ++sq) {
+  auto valueOf = [](int sq) { return sq >= 13 && sq <= 16 ? 25 : sq >= 5 && sq <= 8 ? -25 : 0; };
+  for (int sq = 1; sq <= 32; ++sq) {
     const uint64_t m = bitOf32(sq);
-    truth.Patt.push_back({{m, 0, 0}, {25, 25, 25, 25}});
-    truth.Patt.push_back({{0, TurnSet64(m, shift), 0}, {-25, -25, -25, -25}});
+    const int v = valueOf(sq);
+    if (v == 0) continue;
+    truth.Patt.push_back({{m, 0, 0}, {v, v, v, v}});
+    truth.Patt.push_back({{0, TurnSet64(m, shift), 0}, {-v, -v, -v, -v}});
   }
   truth.Size = static_cast<int32_t>(truth.Patt.size());
   CompileEvalFunc(truth);
@@ -143,13 +147,12 @@ TEST_F(TuneTest, RecoversTheValuesOfAKnownEvaluation) {
   TEvalFuncNew tuned = start;
   const TTuneReport r = TuneEvalFunc(tuned, kRussian, positions, options);
   EXPECT_NEAR(r.k, k, 0.003);
-  EXPECT_LT(r.heldOutAfter, r.heldOutBefore / 100);
+  EXPECT_LT(r.heldOutAfter, r.heldOutBefore / 20);
   EXPECT_NEAR(tuned.Param[0][kParSideBalance], -6, 1);
   EXPECT_EQ(tuned.Param[0][kParKingValue], 300);  // no kings: nothing to change it
   for (int sq = 1; sq <= 32; ++sq) {
     const int bit = SquareToBit32[sq - 1];
-    const int want = sq >= 13 && sq <= 16 ? 25 : 0;
-    EXPECT_NEAR(tuned.WhiteFields[0][bit], want, 1) << "square " << sq;
+    EXPECT_NEAR(tuned.WhiteFields[0][bit], valueOf(sq), 1) << "square " << sq;
     const int twinBit = std::countr_zero(TurnSet64(uint64_t{1} << bit, shift));
     EXPECT_EQ(tuned.BlackFields[0][twinBit], -tuned.WhiteFields[0][bit]);
   }

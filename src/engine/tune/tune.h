@@ -64,7 +64,7 @@ struct TTuneOptions {
   // start values against the data).
   double prior = 100;
   int minCount = 30;       // a value is tuned only when this many training positions use it
-  bool tuneKing = true;    // search the king value of each stage
+  bool tuneKing = true;    // tune the king value and the road terms of long kings
   uint32_t seed = 1;       // chooses the held-out games
   // Called after each pass (pass number, training error, held-out error).
   std::function<void(int, double, double)> progress;

@@ -100,7 +100,7 @@ TEvalFuncNew modelEvalFunc(const TEvalFuncNew& ef, const Model& m) {
 
 // Splits the patterns of ef (and the extra ones) into tuned pairs and fixed
 // patterns, and adds a pair for a man of W on every square.
-void buildTerms(const TEvalFuncNew& ef, TypeOfGame t, const std::vector<TPattern>& extra, Model& m) {
+void buildTerms(const TEvalFuncNew& ef, TypeOfGame t, const std::vector<TPattern>& extra, bool kingTerms, Model& m) {
   const int shift = VariantRules[t].FlipShift;
   const uint64_t all = VariantRules[t].AllSquares;
   // Values by pattern: a single square takes the last value given (as the
@@ -161,7 +161,7 @@ void buildTerms(const TEvalFuncNew& ef, TypeOfGame t, const std::vector<TPattern
   std::vector<int> scalars;
   if (squares == 32 || squares == 40 || squares == 50) scalars.push_back(kParSideBalance);
   if (t == kInternational) scalars.push_back(kParSideBalanceExtended);
-  if ((squares == 32 || squares == 50) && t != kEnglish && t != kItalian)
+  if (kingTerms && (squares == 32 || squares == 50) && t != kEnglish && t != kItalian)
     for (int j : {kParKingMainRoad, kParKingDoubleRoad, kParKingTripleRoad}) scalars.push_back(j);
   for (int j : scalars) {
     Term term;
@@ -292,7 +292,7 @@ TTuneReport TuneEvalFunc(TEvalFuncNew& ef, TypeOfGame t, const std::vector<TTune
     m.man[s] = ef.Param[s][kParManValue];
   }
   const std::array<int32_t, kStages> startKing = m.king;
-  buildTerms(ef, t, extra, m);
+  buildTerms(ef, t, extra, options.tuneKing, m);
   compilePositions(ef, t, positions, options, m);
   std::vector<TTunePosition> train, held;
   for (const TTunePosition& p : positions) {
@@ -324,6 +324,30 @@ TTuneReport TuneEvalFunc(TEvalFuncNew& ef, TypeOfGame t, const std::vector<TTune
 
   if (options.tuneKing) searchKing(m, startKing, options.minCount);
 
+  // The men's square values of a stage move only against each other: their
+  // sum stays, so they do not stand in for the man value, which is the unit.
+  std::vector<std::vector<size_t>> singles(kStages);
+  std::array<double, kStages> singlesSum{};
+  for (size_t ti = 0; ti < m.terms.size(); ++ti) {
+    const TBitBoard64& p = m.terms[ti].sets;
+    if (m.terms[ti].param >= 0 || PopCount64(p.w | p.b | p.k) != 1 || p.w == 0) continue;
+    for (int s = 0; s < kStages; ++s) {
+      const size_t j = ti * kStages + s;
+      if (!free[j]) continue;
+      singles[s].push_back(j);
+      singlesSum[s] += m.theta[j];
+    }
+  }
+  auto keepSinglesSum = [&] {
+    for (int s = 0; s < kStages; ++s) {
+      if (singles[s].empty()) continue;
+      double sum = 0;
+      for (size_t j : singles[s]) sum += m.theta[j];
+      const double shift = (singlesSum[s] - sum) / static_cast<double>(singles[s].size());
+      for (size_t j : singles[s]) m.theta[j] += shift;
+    }
+  };
+
   // Adam over the mean squared error, whole training set per pass.
   const size_t n = m.theta.size();
   std::vector<double> grad(n), mom(n, 0), var(n, 0), best = m.theta;
@@ -353,6 +377,7 @@ TTuneReport TuneEvalFunc(TEvalFuncNew& ef, TypeOfGame t, const std::vector<TTune
       const double mh = mom[j] / (1 - std::pow(beta1, pass + 1)), vh = var[j] / (1 - std::pow(beta2, pass + 1));
       m.theta[j] = std::clamp(m.theta[j] - options.learningRate * mh / (std::sqrt(vh) + eps), -kMaxValue, kMaxValue);
     }
+    keepSinglesSum();
     const auto [trainErr, heldErr] = m.errors();
     if (options.progress) options.progress(pass + 1, trainErr, heldErr);
     if (held.empty() || heldErr < bestHeld) {
