@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "database/db_format.h"
 #include "database/db_search.h"
@@ -236,40 +237,67 @@ TCheckResult CheckDatabase(TVeltraDB& db, TProgress& progress, const std::functi
   db.DBSize = IndexRecordCount(db);
   progress.Open("Database check", "Checking...", db.DBSize);
   const int64_t movesSize = db.DBMain.Size();
-  TGame game;
-  std::vector<uint8_t> buffer;
   auto outside = [](int32_t index, const TNameTable& table) { return index < 0 || index >= table.Count(); };
-  for (int32_t n = 1; n <= db.DBSize; ++n) {
-    if (n % kProgressStep == 0) {
-      progress.Update(n);
-      if (progress.Cancelled()) {
-        r.cancelled = true;
-        break;
-      }
+  // Games are read and replayed in batches, by as many threads as there are
+  // cores (each with its own game and buffer); the marks, the log lines and
+  // the progress follow in game order on this thread.
+  enum : uint8_t { kSound, kUnreadable, kBadMoves };
+  const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  constexpr int32_t kBatch = 4000;  // a multiple of the progress step
+  std::vector<uint8_t> bytes(static_cast<size_t>(kBatch) * kGameHeaderBytes);
+  std::vector<TGameHeader> headers(kBatch);
+  std::vector<uint8_t> state(kBatch);
+  std::vector<TGame> games(static_cast<size_t>(threads));
+  std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(threads));
+  for (int32_t from = 1; from <= db.DBSize && !r.cancelled && r.error.empty(); from += kBatch) {
+    const int32_t count = std::min(kBatch, db.DBSize - from + 1);
+    if (!db.DBIdx.ReadAt(static_cast<int64_t>(from - 1) * kGameHeaderBytes, bytes.data(),
+                         static_cast<size_t>(count) * kGameHeaderBytes)) {
+      break;  // the index got shorter meanwhile
     }
-    TGameHeader h;
-    if (!ReadListHeader(n, h, db)) break;  // the index got shorter meanwhile
-    ++r.checked;
+    for (int32_t i = 0; i < count; ++i) {
+      std::array<uint8_t, kGameHeaderBytes> record;
+      std::memcpy(record.data(), bytes.data() + static_cast<size_t>(i) * kGameHeaderBytes, kGameHeaderBytes);
+      headers[static_cast<size_t>(i)] = HeaderFromBytes(record);
+    }
     // 1. Read; 2. the moves.
-    bool damaged = false;
-    if (!dbsearch::ReadGameForSearch(db, n, h, game, buffer, movesSize)) {
-      damaged = true;
-    } else if (!GameMovesValid(game)) {
-      damaged = true;
-      if (log) log(kTextDamagedMoves + std::to_string(n));
-    }
-    if (damaged) {
-      ++r.damagedGames;
-      if (!setDeletionMark(db, n)) {
-        r.error = db.LastError;
-        break;
+    auto work = [&](int t) {
+      for (int32_t i = t; i < count; i += threads) {
+        TGame& game = games[static_cast<size_t>(t)];
+        const bool read = dbsearch::ReadGameForSearch(db, from + i, headers[static_cast<size_t>(i)], game,
+                                                      buffers[static_cast<size_t>(t)], movesSize);
+        state[static_cast<size_t>(i)] = !read ? kUnreadable : GameMovesValid(game) ? kSound : kBadMoves;
       }
-    }
-    // 3. Names shown as "ERROR!!!".
-    if (outside(h.White.NameIndex, db.DBNames) || outside(h.Black.NameIndex, db.DBNames) ||
-        outside(h.AnnotatorIndex, db.DBNames) || outside(h.TournamentIndex, db.DBTourn) ||
-        outside(h.SiteIndex, db.DBSites)) {
-      ++r.damagedHeaders;
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+    work(0);
+    for (std::thread& h : helpers) h.join();
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t n = from + i;
+      if (n % kProgressStep == 0) {
+        progress.Update(n);
+        if (progress.Cancelled()) {
+          r.cancelled = true;
+          break;
+        }
+      }
+      ++r.checked;
+      const TGameHeader& h = headers[static_cast<size_t>(i)];
+      if (state[static_cast<size_t>(i)] != kSound) {
+        if (state[static_cast<size_t>(i)] == kBadMoves && log) log(kTextDamagedMoves + std::to_string(n));
+        ++r.damagedGames;
+        if (!setDeletionMark(db, n)) {
+          r.error = db.LastError;
+          break;
+        }
+      }
+      // 3. Names shown as "ERROR!!!".
+      if (outside(h.White.NameIndex, db.DBNames) || outside(h.Black.NameIndex, db.DBNames) ||
+          outside(h.AnnotatorIndex, db.DBNames) || outside(h.TournamentIndex, db.DBTourn) ||
+          outside(h.SiteIndex, db.DBSites)) {
+        ++r.damagedHeaders;
+      }
     }
   }
   progress.Update(r.checked);

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "app/language.h"
+#include "app/program_folder.h"
 #include "app/results.h"
 #include "app/settings.h"
 #include "game/pdn_reader.h"
@@ -17,6 +18,8 @@
 #include "ui/dialogs/new_move_dialog.h"
 #include "ui/dialogs/select_colors_dialog.h"
 #include "ui/dialogs/set_time_dialog.h"
+#include "ui/db/db_form.h"
+#include "ui/db/maint_dialogs.h"
 #include "ui/main_window.h"
 
 namespace veltra {
@@ -37,6 +40,46 @@ void settle(TMainWindow& w) {
     w.Window().Tick();
     QThread::msleep(30);
   }
+}
+
+// The database window's batch-editing dialogs over a small database of the
+// tour's game under three names.
+template <typename Shot>
+void databaseDialogShots(TMainWindow& w, const TGame& game, Shot dialogShot) {
+  TDatabaseForm form(nullptr, &w);
+  TVeltraDB& db = form.Logic().Db();
+  if (!CreateDatabase(ProgramFolder + "tour.vmd", db)) return;
+  const char* const players[][3] = {{"Ivanov", "Petrov", "Club championship"},
+                                    {"Sidorov", "Ivanov", "Club championship"},
+                                    {"Petrov", "Kuznetsov", "Riga Open"}};
+  for (const auto& p : players) {
+    TGame g = game;
+    g.WhiteName = p[0];
+    g.BlackName = p[1];
+    g.Tournament = p[2];
+    WriteGame(g, 0, db, true);
+  }
+  form.Logic().Reset();
+  TDBLogList log(&w);
+  TDBMaintenance commands(form.Logic(), form, form.Services(), log);
+  std::vector<std::string> results;
+  for (int code = 0; code < 6; ++code) results.emplace_back(ResultText(code, Settings.ResType));
+  THeadersEdit headers(db, results, &w);
+  dialogShot(headers, "d10-headers-edit");
+  TFMatchPar match(&w);
+  dialogShot(match, "d11-match-games");
+  TNumberGames number(&w);
+  dialogShot(number, "d12-number-games");
+  TEditTables tables(commands, db, &w);
+  tables.LoadNames();
+  dialogShot(tables, "d13-edit-tables");
+  TListForm list(commands, &w);
+  list.Create();
+  dialogShot(list, "d14-tournaments-list");
+  log.AddLine("Damaged moves in Game: #2");
+  log.AddLine("Found 1 damaged games, 0 damaged headers.");
+  dialogShot(log, "d15-check-log");
+  CloseDatabase(db);
 }
 
 }  // namespace
@@ -140,6 +183,7 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
     TGameAnalysisDialog analysisDialog(&w);
     dialogShot(analysisDialog, "d9-game-analysis");
   }
+  databaseDialogShots(w, g, dialogShot);
 
   // The engine analysing the game's position, every root move in the grid.
   game.ToggleExtendedAnalysis();

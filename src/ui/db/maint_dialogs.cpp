@@ -63,7 +63,7 @@ TEditTables::TEditTables(TDBMaintenance& commands, TVeltraDB& db, QWidget* paren
   auto* buttons = new QHBoxLayout;
   auto* load = new QPushButton(QStringLiteral("Load Names"), this);
   auto* apply = new QPushButton(QStringLiteral("Apply"), this);
-  auto* close = new QPushButton(LangQ(105), this);
+  auto* close = new QPushButton(QStringLiteral("Close"), this);
   buttons->addWidget(load);
   buttons->addWidget(apply);
   buttons->addStretch(1);
