@@ -130,26 +130,28 @@ bool rewriteIndex(TVeltraDB& db, Keep keep, int32_t* removedOut) {
   return true;
 }
 
-// Sets the deletion mark of game n (kept when already set).
-bool setDeletionMark(TVeltraDB& db, int32_t n) {
-  LockDatabase(db);
-  ApplyJournal(db);
-  TGameHeader h;
-  bool ok = ReadListHeader(n, h, db);
-  if (ok && !(h.Flags & kHdrDeleted)) {
-    h.Flags |= kHdrDeleted;
-    ok = ReplaceRecord(db, n, h);
-  }
-  if (!ok) db.LastError = "cannot write game " + std::to_string(n) + " of " + db.DBNameIdx;
-  UnlockDatabase(db);
-  return ok;
-}
-
 // The replacement mark and the new files of a full clean-up.
 std::string replacementMark(const std::string& base) { return base + ".vmc"; }
 const char* const kExtensions[] = {".vmd", ".vmn", ".vmm"};
 
 }  // namespace
+
+bool SetDeletionMark(TVeltraDB& db, int32_t n) {
+  // The flags byte alone: a single byte is written whole or not at all, so
+  // it needs no journal.
+  LockDatabase(db);
+  ApplyJournal(db);
+  const int64_t at = static_cast<int64_t>(n - 1) * kGameHeaderBytes + kFlagsOffset;
+  uint8_t flags = 0;
+  bool ok = n >= 1 && n <= IndexRecordCount(db) && db.DBIdx.ReadAt(at, &flags, 1);
+  if (ok && !(flags & kHdrDeleted)) {
+    flags |= kHdrDeleted;
+    ok = db.DBIdx.WriteAt(at, &flags, 1);
+  }
+  if (!ok) db.LastError = "cannot write game " + std::to_string(n) + " of " + db.DBNameIdx;
+  UnlockDatabase(db);
+  return ok;
+}
 
 bool ReadStoredGame(TVeltraDB& db, int32_t n, TGame& game, std::string& error) {
   TGameHeader h;
@@ -273,6 +275,7 @@ TCheckResult CheckDatabase(TVeltraDB& db, TProgress& progress, const std::functi
     for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t);
     work(0);
     for (std::thread& h : helpers) h.join();
+    LockDatabase(db);
     for (int32_t i = 0; i < count; ++i) {
       const int32_t n = from + i;
       if (n % kProgressStep == 0) {
@@ -287,7 +290,7 @@ TCheckResult CheckDatabase(TVeltraDB& db, TProgress& progress, const std::functi
       if (state[static_cast<size_t>(i)] != kSound) {
         if (state[static_cast<size_t>(i)] == kBadMoves && log) log(kTextDamagedMoves + std::to_string(n));
         ++r.damagedGames;
-        if (!setDeletionMark(db, n)) {
+        if (!SetDeletionMark(db, n)) {
           r.error = db.LastError;
           break;
         }
@@ -299,6 +302,7 @@ TCheckResult CheckDatabase(TVeltraDB& db, TProgress& progress, const std::functi
         ++r.damagedHeaders;
       }
     }
+    UnlockDatabase(db);
   }
   progress.Update(r.checked);
   progress.Close();
@@ -368,7 +372,7 @@ bool RepairDatabaseHeaders(TVeltraDB& db, std::vector<std::string>& messages) {
 
 bool QuickCleanUp(TVeltraDB& db, int32_t* removed) {
   return rewriteIndex(
-      db, [](int32_t, const uint8_t* record) { return (record[48] & kHdrDeleted) == 0; }, removed);
+      db, [](int32_t, const uint8_t* record) { return (record[kFlagsOffset] & kHdrDeleted) == 0; }, removed);
 }
 
 bool DeleteGamesPhysically(TVeltraDB& db, const TGameList& list, int32_t* removed) {
@@ -418,6 +422,7 @@ TCleanUpResult FullCleanUp(TVeltraDB& db, TProgress& progress) {
   TVeltraDB temp;
   if (!CreateDatabase(tempBase + ".vmd", temp)) {
     r.error = temp.LastError;
+    for (const char* ext : kExtensions) ::unlink((tempBase + ext).c_str());
     return r;
   }
   auto discard = [&](const std::string& error) {

@@ -5,8 +5,7 @@
 //
 // Crash safety. Every command leaves a database that opens and lists its
 // games if the program dies at any moment:
-//   - marks (check) go through the record journal of the access layer, one
-//     record at a time;
+//   - a deletion mark is one byte written in place (whole or not at all);
 //   - the quick clean-up and the physical delete write the new index file
 //     beside the old one and rename it over it;
 //   - the full clean-up builds a whole new database B_tmp beside B, marks the
@@ -40,6 +39,13 @@ inline constexpr const char* kTextTournamentsOk = "Tournaments are Ok";
 inline constexpr const char* kTextSitesOk = "Sites are Ok";
 inline constexpr const char* kTextDone = "Done!";
 inline constexpr const char* kTextDamagedMoves = "Damaged moves in Game: #";
+
+// Byte of the deletion mark (Flags) within an index record.
+constexpr int kFlagsOffset = 48;
+
+// Sets the deletion mark of game n (kept when already set), writing the
+// flags byte alone. False with db.LastError when it cannot be written.
+bool SetDeletionMark(TVeltraDB& db, int32_t n);
 
 // Game n as it is stored, for writing it again: its tournament unmasked and
 // its own variant. False, with `error` naming the game and the file, when it

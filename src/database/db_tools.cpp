@@ -385,20 +385,13 @@ TMatchResult MatchGames(TVeltraDB& db, const TMatchParams& params, TGameList& li
     x.checked = y.checked = true;
     list.Append(y.num, -1);
     ++r.copies;
-    LockDatabase(db);
-    ApplyJournal(db);
-    TGameHeader h;
-    bool ok = ReadListHeader(y.num, h, db);
-    if (ok && !(h.Flags & kHdrDeleted)) {
-      h.Flags |= kHdrDeleted;
-      ok = ReplaceRecord(db, y.num, h);
-    }
-    UnlockDatabase(db);
-    if (!ok) r.error = "cannot write game " + std::to_string(y.num) + " of " + db.DBNameIdx;
+    const bool ok = SetDeletionMark(db, y.num);
+    if (!ok) r.error = db.LastError;
     return ok;
   };
   std::vector<TDoubRec>& recs = matcher.recs();
   bool going = true;
+  LockDatabase(db);  // once for all the marks
   if (!params.fast) {
     // 5. All records against all.
     going = matcher.group(0, recs.size(), progress, found);
@@ -426,6 +419,7 @@ TMatchResult MatchGames(TVeltraDB& db, const TMatchParams& params, TGameList& li
       i = j;
     }
   }
+  UnlockDatabase(db);
   if (!going) {
     r.ok = r.error.empty();
     r.cancelled = r.error.empty();

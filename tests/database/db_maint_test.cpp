@@ -152,6 +152,29 @@ TEST_F(MaintTest, FullCleanUpKeepsTheDatabaseWhenAGameCannotBeRead) {
   EXPECT_TRUE(db.DBOpened);
 }
 
+TEST_F(MaintTest, FullDiskAndDamagedSourcesLeaveTheMainDatabaseWhole) {
+  addGames(4);
+  mark({2});
+  // The disk fills while the new files are written.
+  DBWriteFaultHook = [](size_t n) { return n / 2; };
+  const TCleanUpResult full = FullCleanUp(db, progress);
+  DBWriteFaultHook = nullptr;
+  EXPECT_FALSE(full.ok);
+  EXPECT_FALSE(full.error.empty());
+  EXPECT_FALSE(fs::exists(base + "_tmp.vmm"));
+  ASSERT_TRUE(db.DBOpened);
+  EXPECT_EQ(whites(), (std::vector<std::string>{"W1", "W3", "W4"}));  // as the quick clean-up left it
+  // A source that is not a database, and an unreadable PDN file, are named and skipped.
+  dbtest::writeBytes(dir.path("junk.vmd"), std::string(200, '\x07'));
+  dbtest::writeBytes(dir.path("junk.vmn"), "^x\r\n");
+  dbtest::writeBytes(dir.path("junk.vmm"), std::string(1, '\x1e') + std::string(100, '\xff'));
+  const TTransferResult merged = MergeDatabases(db, {dir.path("junk.vmd"), dir.path("none.pdn")}, kRussian, progress);
+  ASSERT_EQ(merged.errors.size(), 2u);
+  EXPECT_NE(merged.errors[0].find("junk.vmd"), std::string::npos) << merged.errors[0];
+  EXPECT_NE(merged.errors[1].find("none.pdn"), std::string::npos) << merged.errors[1];
+  EXPECT_EQ(whites(), (std::vector<std::string>{"W1", "W3", "W4"}));
+}
+
 TEST_F(MaintTest, ReplacementLeftMidwayIsFinishedOnOpen) {
   addGames(2);
   TVeltraDB temp;
