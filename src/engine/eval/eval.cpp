@@ -35,6 +35,25 @@ const char* const kParamNames[22] = {
     "Use learning",
 };
 
+// RealPatt four by four, the sets split into 32-bit halves.
+void buildPatternBlocks(TEvalFuncNew& ef) {
+  ef.PattBlocks.assign((ef.RealPatt.size() + 3) / 4, TPatternBlock{});
+  ef.PattEmpty = false;
+  for (size_t i = 0; i < ef.RealPatt.size(); ++i) {
+    const TPattern& p = ef.RealPatt[i];
+    TPatternBlock& block = ef.PattBlocks[i / 4];
+    const size_t lane = i % 4;
+    block.wLo[lane] = static_cast<uint32_t>(p.B.w);
+    block.wHi[lane] = static_cast<uint32_t>(p.B.w >> 32);
+    block.bLo[lane] = static_cast<uint32_t>(p.B.b);
+    block.bHi[lane] = static_cast<uint32_t>(p.B.b >> 32);
+    block.eLo[lane] = static_cast<uint32_t>(p.B.k);
+    block.eHi[lane] = static_cast<uint32_t>(p.B.k >> 32);
+    for (int st = 0; st < kStages; ++st) block.value[st][lane] = static_cast<uint32_t>(p.value[st]);
+    if (p.B.k != 0) ef.PattEmpty = true;
+  }
+}
+
 }  // namespace
 
 const char* EvalParamName(int index) { return index >= 0 && index < 22 ? kParamNames[index] : ""; }
@@ -59,6 +78,7 @@ void CompileEvalFunc(TEvalFuncNew& ef) {
     }
   }
   ef.RealSize = static_cast<int32_t>(ef.RealPatt.size());
+  buildPatternBlocks(ef);
   // 3. Byte tables: the sum over the set bits of each byte value.
   for (int st = 0; st < kStages; ++st) {
     const int32_t mv = ef.Param[st][kParManValue];
@@ -76,6 +96,9 @@ void CompileEvalFunc(TEvalFuncNew& ef) {
         ef.c[st][m][j] = static_cast<int16_t>(sc);
       }
     }
+    ef.ClearUsed[st] = std::any_of(ef.c[st].begin(), ef.c[st].end(), [](const auto& row) {
+      return std::any_of(row.begin(), row.end(), [](int16_t v) { return v != 0; });
+    });
   }
 }
 

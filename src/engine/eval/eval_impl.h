@@ -125,6 +125,26 @@ inline int32_t balanceB(uint64_t pieces, const Halves& h, int32_t value) {
   return nA < nB ? value : 0;
 }
 
+// Sum of the values of the multi-square patterns that match: four patterns
+// at a time, without branches (whether a pattern matches cannot be
+// predicted). The lanes add up modulo 2^32, as the 32-bit sum in pattern
+// order does. kEmpty: some pattern asks for empty squares.
+template <bool kEmpty>
+[[gnu::always_inline]] inline int32_t patternSum(const TEvalFuncNew& ef, uint8_t stage, uint64_t wm, uint64_t bm, uint64_t empty) {
+  const PatternLanes zero = {0, 0, 0, 0};
+  const PatternLanes notWLo = zero + static_cast<uint32_t>(~wm), notWHi = zero + static_cast<uint32_t>(~wm >> 32);
+  const PatternLanes notBLo = zero + static_cast<uint32_t>(~bm), notBHi = zero + static_cast<uint32_t>(~bm >> 32);
+  const PatternLanes notELo = zero + static_cast<uint32_t>(~empty),
+                     notEHi = zero + static_cast<uint32_t>(~empty >> 32);
+  PatternLanes sum = zero;
+  for (const TPatternBlock& p : ef.PattBlocks) {
+    PatternLanes missing = (p.wLo & notWLo) | (p.wHi & notWHi) | (p.bLo & notBLo) | (p.bHi & notBHi);
+    if constexpr (kEmpty) missing |= (p.eLo & notELo) | (p.eHi & notEHi);
+    sum += reinterpret_cast<PatternLanes>(missing == zero) & p.value[stage];
+  }
+  return static_cast<int32_t>(sum[0] + sum[1] + sum[2] + sum[3]);
+}
+
 // The board facts the evaluation depends on, by variant.
 template <TypeOfGame V>
 struct EvalShape {
@@ -163,7 +183,7 @@ inline int16_t evaluate(const TBitBoard64& pos, uint8_t ply, uint8_t stage, cons
   const uint64_t empty = allSquares & ~pos.w & ~pos.b;
   int32_t H = tableSum<kBytes>(ef.w[stage], wm);
   int32_t I = tableSum<kBytes>(ef.b[stage], bm);
-  const int32_t C = tableSum<kBytes>(ef.c[stage], empty);
+  const int32_t C = ef.ClearUsed[stage] ? tableSum<kBytes>(ef.c[stage], empty) : 0;
   // 5. Side balance; the term of B counts against W.
   int32_t balW = 0, balB = 0;
   if (P[kParSideBalance] != 0) {
@@ -181,12 +201,9 @@ inline int16_t evaluate(const TBitBoard64& pos, uint8_t ply, uint8_t stage, cons
   H += balW;
   I -= balB;
   // 7. Multi-square patterns; kings never match a pattern square.
-  int32_t f = 0;
-  // (Without branches: whether a pattern matches cannot be predicted.)
-  for (const TPattern& p : ef.RealPatt) {
-    const uint64_t missing = (p.B.w & ~wm) | (p.B.b & ~bm) | (p.B.k & ~empty);
-    f = add32(f, missing == 0 ? p.value[stage] : 0);
-  }
+  int32_t f = ef.PattBlocks.empty() ? 0
+              : ef.PattEmpty        ? patternSum<true>(ef, stage, wm, bm, empty)
+                                    : patternSum<false>(ef, stage, wm, bm, empty);
   const int32_t patterns = f;
   // 8. Sum.
   f = add32(add32(add32(add32(f, H), I), C), d - e);
