@@ -6,7 +6,9 @@
 #include <random>
 #include <utility>
 
+#include "engine/board/movegen64_impl.h"
 #include "engine/eval/eval.h"
+#include "engine/eval/eval_impl.h"
 
 namespace veltra {
 namespace {
@@ -112,6 +114,58 @@ TEST_F(EvalTest, MultiSquarePatternsMatchMenOnly) {
   EXPECT_EQ(EvaluatePosition(posOf(kRussian, {{1, 1}, {3, 1}, {30, -1}}), 2, 0, ef, kRussian), 100 + 30);
   EXPECT_EQ(EvaluatePosition(posOf(kRussian, {{1, 1}, {2, 1}, {3, 1}, {30, -1}}), 2, 0, ef, kRussian), 200);
   EXPECT_EQ(EvaluatePosition(posOf(kRussian, {{1, 2}, {3, 1}, {30, -1}}), 2, 0, ef, kRussian), 0);
+}
+
+// The search evaluates with its own form of the parameter set (patterns that
+// lie in one byte folded into the byte tables, the others tested two at a
+// time); it must score every position as the evaluation does, also when a
+// folded sum would leave the tables' range and nothing is folded.
+template <TypeOfGame V>
+void expectSearchFormAgrees(const TEvalFuncNew& ef, std::mt19937& rng) {
+  const int squares = VariantRules[V].SquareCount;
+  for (int n = 0; n < 400; ++n) {
+    TBoard board;
+    for (int sq = 0; sq < squares; ++sq) {
+      static constexpr int8_t kCodes[] = {0, 0, 0, 1, 1, -1, -1, 2, -2};
+      board.b[sq] = kCodes[rng() % 9];
+    }
+    TBitBoard64 pos;
+    BoardToBit64(board, pos, V);
+    for (uint8_t stage = 0; stage < kStages; ++stage) {
+      ASSERT_EQ(ev::evaluate<V>(pos, 3, stage, ef, mg64::Traits<V>::kAll), EvaluatePosition(pos, 3, stage, ef, V))
+          << "variant " << int{V} << " position " << n << " stage " << int{stage};
+    }
+  }
+}
+
+TEST_F(EvalTest, SearchFormScoresAsTheEvaluation) {
+  std::mt19937 rng(7);
+  TEvalFuncNew ef = paramsOnly({{kParManValue, 100}, {kParKingValue, 300}, {kParSideBalance, -3}});
+  auto bits = [&](uint64_t within, int count) {
+    uint64_t set = 0;
+    while (PopCount64(set) < count) set |= uint64_t{1} << (rng() % 64) & within;
+    return set;
+  };
+  for (int i = 0; i < 40; ++i) addPattern(ef, uint64_t{1} << (rng() % 55), 0, 0, static_cast<int>(rng() % 21) - 10);
+  for (int m = 0; m < 7; ++m) {
+    const uint64_t byte = uint64_t{0xFF} << (8 * m);
+    addPattern(ef, bits(byte, 2), 0, 0, 7 + m);  // one kind in one byte: folded
+    addPattern(ef, 0, bits(byte, 3), 0, -5 - m);
+    addPattern(ef, 0, 0, bits(byte, 2), 3);
+    addPattern(ef, bits(byte, 1), bits(byte, 1), 0, 4);  // two kinds: tested
+  }
+  for (int i = 0; i < 9; ++i) addPattern(ef, bits(~uint64_t{0}, 2), bits(~uint64_t{0}, 1), bits(~uint64_t{0}, i % 2), 6);
+  CompileEvalFunc(ef);
+  ASSERT_LT(2 * ef.SearchPatt.size(), ef.RealPatt.size() - 10);  // 21 of them folded
+  expectSearchFormAgrees<kRussian>(ef, rng);
+  expectSearchFormAgrees<kInternational>(ef, rng);
+  expectSearchFormAgrees<kSpantsiretti>(ef, rng);
+  // A folded value that leaves the 16-bit tables: every pattern is tested.
+  addPattern(ef, 0x3, 0, 0, 40000);
+  CompileEvalFunc(ef);
+  ASSERT_EQ(ef.SearchPatt.size(), (ef.RealPatt.size() + 1) / 2);
+  expectSearchFormAgrees<kRussian>(ef, rng);
+  expectSearchFormAgrees<kInternational>(ef, rng);
 }
 
 // Side balance: a side whose pieces pile up on one half pays P[11] per piece

@@ -35,22 +35,61 @@ const char* const kParamNames[22] = {
     "Use learning",
 };
 
-// RealPatt four by four, the sets split into 32-bit halves.
-void buildPatternBlocks(TEvalFuncNew& ef) {
-  ef.PattBlocks.assign((ef.RealPatt.size() + 3) / 4, TPatternBlock{});
-  ef.PattEmpty = false;
-  for (size_t i = 0; i < ef.RealPatt.size(); ++i) {
-    const TPattern& p = ef.RealPatt[i];
-    TPatternBlock& block = ef.PattBlocks[i / 4];
-    const size_t lane = i % 4;
-    block.wLo[lane] = static_cast<uint32_t>(p.B.w);
-    block.wHi[lane] = static_cast<uint32_t>(p.B.w >> 32);
-    block.bLo[lane] = static_cast<uint32_t>(p.B.b);
-    block.bHi[lane] = static_cast<uint32_t>(p.B.b >> 32);
-    block.eLo[lane] = static_cast<uint32_t>(p.B.k);
-    block.eHi[lane] = static_cast<uint32_t>(p.B.k >> 32);
-    for (int st = 0; st < kStages; ++st) block.value[st][lane] = static_cast<uint32_t>(p.value[st]);
-    if (p.B.k != 0) ef.PattEmpty = true;
+// The byte of a one-kind pattern whose squares all lie in one byte (0..7),
+// or -1.
+int foldByte(const TPattern& p) {
+  const uint64_t squares = p.B.w | p.B.b | p.B.k;
+  const int kinds = (p.B.w != 0) + (p.B.b != 0) + (p.B.k != 0);
+  const int m = HighestBit64(squares) / 8;
+  return kinds == 1 && (squares >> (8 * m)) << (8 * m) == squares ? m : -1;
+}
+
+// The search's form: the byte tables with the one-byte one-kind patterns
+// added to every byte value that holds their squares, and the other
+// patterns two by two. When a sum leaves the range of the tables, nothing
+// is folded.
+void buildSearchForm(TEvalFuncNew& ef) {
+  std::vector<TPattern> rest;
+  bool fold = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    ef.ws = ef.w;
+    ef.bs = ef.b;
+    ef.cs = ef.c;
+    rest.clear();
+    for (const TPattern& p : ef.RealPatt) {
+      const int m = fold ? foldByte(p) : -1;
+      if (m < 0) {
+        rest.push_back(p);
+        continue;
+      }
+      auto& table = p.B.w ? ef.ws : p.B.b ? ef.bs : ef.cs;
+      const unsigned need = static_cast<unsigned>((p.B.w | p.B.b | p.B.k) >> (8 * m));
+      for (int st = 0; st < kStages; ++st) {
+        for (unsigned j = 0; j < 256; ++j) {
+          if ((j & need) != need) continue;
+          const int64_t v = int64_t{table[st][m][j]} + p.value[st];
+          if (v < INT16_MIN || v > INT16_MAX) fold = false;
+          table[st][m][j] = static_cast<int16_t>(v);
+        }
+      }
+    }
+    if (fold) break;
+  }
+  ef.SearchPatt.assign((rest.size() + 1) / 2, TPatternPair{});
+  ef.SearchPattEmpty = false;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    TPatternPair& pair = ef.SearchPatt[i / 2];
+    const size_t lane = i % 2;
+    pair.w[lane] = rest[i].B.w;
+    pair.b[lane] = rest[i].B.b;
+    pair.e[lane] = rest[i].B.k;
+    for (int st = 0; st < kStages; ++st) pair.value[st][lane] = static_cast<uint64_t>(int64_t{rest[i].value[st]});
+    if (rest[i].B.k != 0) ef.SearchPattEmpty = true;
+  }
+  for (int st = 0; st < kStages; ++st) {
+    ef.ClearUsed[st] = std::any_of(ef.cs[st].begin(), ef.cs[st].end(), [](const auto& row) {
+      return std::any_of(row.begin(), row.end(), [](int16_t v) { return v != 0; });
+    });
   }
 }
 
@@ -78,7 +117,6 @@ void CompileEvalFunc(TEvalFuncNew& ef) {
     }
   }
   ef.RealSize = static_cast<int32_t>(ef.RealPatt.size());
-  buildPatternBlocks(ef);
   // 3. Byte tables: the sum over the set bits of each byte value.
   for (int st = 0; st < kStages; ++st) {
     const int32_t mv = ef.Param[st][kParManValue];
@@ -96,10 +134,8 @@ void CompileEvalFunc(TEvalFuncNew& ef) {
         ef.c[st][m][j] = static_cast<int16_t>(sc);
       }
     }
-    ef.ClearUsed[st] = std::any_of(ef.c[st].begin(), ef.c[st].end(), [](const auto& row) {
-      return std::any_of(row.begin(), row.end(), [](int16_t v) { return v != 0; });
-    });
   }
+  buildSearchForm(ef);
 }
 
 uint8_t StageOf(const TBitBoard64& pos, const TEvalFuncNew& ef) { return ev::StageOfCount(PopCount64(pos.w | pos.b), ef); }

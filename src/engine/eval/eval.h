@@ -40,17 +40,15 @@ struct TPattern {
 };
 static_assert(sizeof(TPattern) == 40);
 
-// Four multi-square patterns in the form the evaluation tests them side by
-// side: each set split into its low and high 32 bits, one lane a pattern. A
-// lane without a pattern has no squares and the value 0.
-using PatternLanes = uint32_t __attribute__((vector_size(16)));
-struct TPatternBlock {
-  PatternLanes wLo, wHi;  // squares of W men
-  PatternLanes bLo, bHi;  // squares of B men
-  PatternLanes eLo, eHi;  // empty squares
-  std::array<PatternLanes, kStages> value;  // [stage], as 32-bit two's complement
+// Two multi-square patterns in the form the search's evaluation tests them
+// side by side, one 64-bit lane a pattern. A lane without a pattern has no
+// squares and the value 0.
+using PatternLanes = uint64_t __attribute__((vector_size(16)));
+struct TPatternPair {
+  PatternLanes w, b, e;                     // squares of W men, of B men, empty squares
+  std::array<PatternLanes, kStages> value;  // [stage]
 };
-static_assert(sizeof(TPatternBlock) == 160);
+static_assert(sizeof(TPatternPair) == 112);
 
 // Indexes of the scalar parameters.
 enum : int {
@@ -96,12 +94,14 @@ struct TEvalFuncNew {
   int32_t RealSize = 0;  // multi-square patterns kept (RealPatt.size())
   std::vector<TPattern> Patt;
   std::vector<TPattern> RealPatt;
-  // RealPatt four by four for the evaluation; whether any of them asks for
-  // empty squares.
-  std::vector<TPatternBlock> PattBlocks;
-  bool PattEmpty = false;
-  // [stage]: whether an empty square has a value (else table c is all zero).
-  std::array<bool, kStages> ClearUsed{};
+  // The form the search evaluates with, built by CompileEvalFunc: the byte
+  // tables with the patterns folded in that ask for one kind of square within
+  // one byte (such a pattern matches exactly when its bits are in that byte of
+  // the set), and the other patterns of RealPatt two by two.
+  ByteTable ws{}, bs{}, cs{};
+  std::vector<TPatternPair> SearchPatt;
+  bool SearchPattEmpty = false;        // some of them ask for empty squares
+  std::array<bool, kStages> ClearUsed{};  // [stage]: cs holds a value
   std::array<std::array<int16_t, kEvalParams>, kStages> Param{};  // [stage][index]
   std::string Name;
 };
@@ -110,8 +110,8 @@ struct TEvalFuncNew {
 // The parameter set the running search reads (filled by the search driver).
 extern TEvalFuncNew SearchEvalFunc;
 
-// Rebuilds the field tables, RealPatt/RealSize, the pattern blocks and the
-// byte tables from Patt, Size and Param.
+// Rebuilds the field tables, RealPatt/RealSize, the byte tables and the
+// search's form of them from Patt, Size and Param.
 void CompileEvalFunc(TEvalFuncNew& ef);
 
 // Stage 0..3 of a position by its number of pieces.

@@ -125,24 +125,21 @@ inline int32_t balanceB(uint64_t pieces, const Halves& h, int32_t value) {
   return nA < nB ? value : 0;
 }
 
-// Sum of the values of the multi-square patterns that match: four patterns
-// at a time, without branches (whether a pattern matches cannot be
-// predicted). The lanes add up modulo 2^32, as the 32-bit sum in pattern
-// order does. kEmpty: some pattern asks for empty squares.
+// Sum of the values of the search's patterns that match, two at a time and
+// without branches (whether a pattern matches cannot be predicted). The sum
+// is taken modulo 2^32, as the 32-bit sum in pattern order is. kEmpty: some
+// pattern asks for empty squares.
 template <bool kEmpty>
-[[gnu::always_inline]] inline int32_t patternSum(const TEvalFuncNew& ef, uint8_t stage, uint64_t wm, uint64_t bm, uint64_t empty) {
-  const PatternLanes zero = {0, 0, 0, 0};
-  const PatternLanes notWLo = zero + static_cast<uint32_t>(~wm), notWHi = zero + static_cast<uint32_t>(~wm >> 32);
-  const PatternLanes notBLo = zero + static_cast<uint32_t>(~bm), notBHi = zero + static_cast<uint32_t>(~bm >> 32);
-  const PatternLanes notELo = zero + static_cast<uint32_t>(~empty),
-                     notEHi = zero + static_cast<uint32_t>(~empty >> 32);
-  PatternLanes sum = zero;
-  for (const TPatternBlock& p : ef.PattBlocks) {
-    PatternLanes missing = (p.wLo & notWLo) | (p.wHi & notWHi) | (p.bLo & notBLo) | (p.bHi & notBHi);
-    if constexpr (kEmpty) missing |= (p.eLo & notELo) | (p.eHi & notEHi);
-    sum += reinterpret_cast<PatternLanes>(missing == zero) & p.value[stage];
+[[gnu::always_inline]] inline int32_t searchPatternSum(const TEvalFuncNew& ef, uint8_t stage, uint64_t wm,
+                                                       uint64_t bm, uint64_t empty) {
+  const PatternLanes notW = {~wm, ~wm}, notB = {~bm, ~bm}, notE = {~empty, ~empty};
+  PatternLanes sum = {0, 0};
+  for (const TPatternPair& p : ef.SearchPatt) {
+    PatternLanes missing = (p.w & notW) | (p.b & notB);
+    if constexpr (kEmpty) missing |= p.e & notE;
+    sum += reinterpret_cast<PatternLanes>(missing == 0) & p.value[stage];
   }
-  return static_cast<int32_t>(sum[0] + sum[1] + sum[2] + sum[3]);
+  return static_cast<int32_t>(static_cast<uint32_t>(sum[0] + sum[1]));
 }
 
 // The board facts the evaluation depends on, by variant.
@@ -162,7 +159,9 @@ struct EvalShape {
 // The static evaluation of a position of variant V with W to move, from W's
 // side; `allSquares` is the variant's board mask. Positions with pieces off
 // the board are evaluated with kAllBytes. `terms`, when kTerms, receives the
-// parts of the score. The caller counts the call.
+// parts of the score. Without either (the search) the search's form of the
+// tables and patterns is used, which scores every position on the board the
+// same. The caller counts the call.
 template <TypeOfGame V, bool kTerms = false, bool kAllBytes = false>
 inline int16_t evaluate(const TBitBoard64& pos, uint8_t ply, uint8_t stage, const TEvalFuncNew& ef,
                         uint64_t allSquares, TEvalTerms* terms = nullptr) {
@@ -181,9 +180,19 @@ inline int16_t evaluate(const TBitBoard64& pos, uint8_t ply, uint8_t stage, cons
   // 4. Men and empty squares through the byte tables.
   const uint64_t wm = pos.w & ~pos.k, bm = pos.b & ~pos.k;
   const uint64_t empty = allSquares & ~pos.w & ~pos.b;
-  int32_t H = tableSum<kBytes>(ef.w[stage], wm);
-  int32_t I = tableSum<kBytes>(ef.b[stage], bm);
-  const int32_t C = ef.ClearUsed[stage] ? tableSum<kBytes>(ef.c[stage], empty) : 0;
+  // (The search takes its own form of the tables, with some of the patterns
+  // of step 7 folded in.)
+  constexpr bool kSearchForm = !kTerms && !kAllBytes;
+  int32_t H, I, C;
+  if constexpr (kSearchForm) {
+    H = tableSum<kBytes>(ef.ws[stage], wm);
+    I = tableSum<kBytes>(ef.bs[stage], bm);
+    C = ef.ClearUsed[stage] ? tableSum<kBytes>(ef.cs[stage], empty) : 0;
+  } else {
+    H = tableSum<kBytes>(ef.w[stage], wm);
+    I = tableSum<kBytes>(ef.b[stage], bm);
+    C = tableSum<kBytes>(ef.c[stage], empty);
+  }
   // 5. Side balance; the term of B counts against W.
   int32_t balW = 0, balB = 0;
   if (P[kParSideBalance] != 0) {
@@ -201,9 +210,18 @@ inline int16_t evaluate(const TBitBoard64& pos, uint8_t ply, uint8_t stage, cons
   H += balW;
   I -= balB;
   // 7. Multi-square patterns; kings never match a pattern square.
-  int32_t f = ef.PattBlocks.empty() ? 0
-              : ef.PattEmpty        ? patternSum<true>(ef, stage, wm, bm, empty)
-                                    : patternSum<false>(ef, stage, wm, bm, empty);
+  int32_t f = 0;
+  if constexpr (kSearchForm) {
+    if (!ef.SearchPatt.empty()) {
+      f = ef.SearchPattEmpty ? searchPatternSum<true>(ef, stage, wm, bm, empty)
+                             : searchPatternSum<false>(ef, stage, wm, bm, empty);
+    }
+  } else {
+    for (const TPattern& p : ef.RealPatt) {
+      const uint64_t missing = (p.B.w & ~wm) | (p.B.b & ~bm) | (p.B.k & ~empty);
+      f = add32(f, missing == 0 ? p.value[stage] : 0);
+    }
+  }
   const int32_t patterns = f;
   // 8. Sum.
   f = add32(add32(add32(add32(f, H), I), C), d - e);
