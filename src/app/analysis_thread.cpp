@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "app/engine_line.h"
 #include "app/move_input.h"
+#include "app/result_rules.h"
 #include "app/settings.h"
 #include "engine/book/book.h"
+#include "engine/hub/hub_client.h"
 
 namespace veltra {
 namespace {
@@ -20,8 +25,10 @@ constexpr auto kFirstSearchPoll = std::chrono::microseconds(250);
 // The engine's pause before a book move.
 constexpr int kBookPauseMs = 300;
 
+constexpr const char* kEngineTypeHub = "External engine (Hub)";
+
 const char* engineType(const TEngineParams& params) {
-  return params.Engine == 1 ? kEngineTypeBitboard : kEngineTypeMailbox;
+  return params.Engine == 1 ? kEngineTypeBitboard : params.Engine == 2 ? kEngineTypeHub : kEngineTypeMailbox;
 }
 
 // EngineType and EngineNm of the search information for a job.
@@ -32,6 +39,8 @@ void showEngineName(const TEngineParams& params) {
 }
 
 }  // namespace
+
+std::function<std::unique_ptr<TChildProcess>()> HubProcessFactory;
 
 // ---- Shared state --------------------------------------------------------------
 
@@ -100,6 +109,11 @@ void TAnalysisThread::Execute() {
 void TAnalysisThread::analyse() {
   try {
     showEngineName(in_.Params);
+    if (in_.Params.Engine == 2) {
+      TMove move;
+      hubSearch(true, move);
+      return;
+    }
     std::string problem;
     if (!shared_.Search(engine_, in_.Game, in_.Params, kAnalysisLevel, true, kInfiniteTime, kInfiniteTime, problem)) {
       window_.PostUiMessage(std::string(engineType(in_.Params)) + ": " + problem, false);
@@ -107,6 +121,58 @@ void TAnalysisThread::analyse() {
   } catch (...) {
     window_.PostUiMessage("!!! Exception in analysis function -part 2!!!", false);
   }
+}
+
+bool TAnalysisThread::hubSearch(bool analysis, TMove& move) {
+  const TGame& g = in_.Game;
+  auto refuse = [&](const std::string& why) {
+    window_.PostUiMessage(std::string(kEngineTypeHub) + ": " + why, false);
+    return false;
+  };
+  if (!VariantOffersHubEngine(g.Header.TypeOfGame)) return refuse("10x10 International only");
+  if (in_.Params.HubCommand.empty()) return refuse("no command line (Engine options)");
+  if (!HubProcessFactory) return refuse("not available here");
+  hub::THubClient client(HubProcessFactory());
+  std::string error;
+  if (!client.Start(in_.Params.HubCommand, {}, &error)) return refuse(error);
+  {
+    std::lock_guard<std::mutex> lock(EngineLock);
+    SearchInfo.EngineType = kEngineTypeHub;
+    SearchInfo.EngineNm = client.Name();
+  }
+  hub::THubSearch search;
+  search.t = g.Header.TypeOfGame;
+  search.start = GameStartBoard(g);
+  search.side = static_cast<TDColor>(g.Header.FirstMove & 1);
+  for (int32_t node : GamePath(g)) search.moves.push_back(g.Moves[node]);
+  search.analyze = analysis;
+  const int64_t maximum = in_.Job.Budget.Maximum;
+  if (analysis) {
+    search.level = "infinite";
+  } else if (maximum < kInfiniteTime) {
+    char level[48];
+    std::snprintf(level, sizeof level, "move-time=%.2f", static_cast<double>(maximum) / 100);
+    search.level = level;
+  } else {
+    search.level = "depth=" + std::to_string(in_.Job.Level);
+  }
+  // The engine's lines as the search information of the window.
+  const auto show = [](const hub::THubInfo& info) {
+    std::lock_guard<std::mutex> lock(EngineLock);
+    SearchInfo.Depth = info.depth;
+    SearchInfo.DepthProgress.clear();
+    SearchInfo.PV = info.pv;
+    SearchInfo.Time = info.time;
+    if (!info.nps.empty()) SearchInfo.Speed = std::to_string(std::lround(std::atof(info.nps.c_str()) * 1000)) + "kN/s";
+    if (!info.score.empty()) {
+      const auto v = static_cast<int16_t>(std::clamp(std::lround(std::atof(info.score.c_str()) * 100), -30000L, 30000L));
+      SearchInfo.Eval = {v, v};
+    }
+    SearchInfo.Updated = true;
+  };
+  const int timeout = maximum < kInfiniteTime ? static_cast<int>(maximum * 20) + 10000 : -1;
+  if (!client.Search(search, move, &error, show, &shared_.Stop, analysis ? -1 : timeout)) return refuse(error);
+  return true;
 }
 
 std::optional<TMove> TAnalysisThread::engineMove() {
@@ -129,6 +195,14 @@ std::optional<TMove> TAnalysisThread::engineMove() {
     }
   }
   // 5. Otherwise a search with the level and the move's time budget.
+  if (in_.Params.Engine == 2) {
+    TMove move;
+    if (!hubSearch(false, move)) return std::nullopt;
+    for (int i = 0; i < count; ++i) {
+      if (SameMoveSquares(list[i], move)) return list[i];
+    }
+    return std::nullopt;
+  }
   std::string problem;
   if (!shared_.Search(engine_, g, in_.Params, in_.Job.Level, false, in_.Job.Budget.Maximum, in_.Job.Budget.Target,
                       problem)) {

@@ -26,6 +26,7 @@
 
 #include "app/game_window.h"
 #include "engine/engine.h"
+#include "platform/child_process.h"
 
 namespace veltra {
 
@@ -51,6 +52,10 @@ struct TEngineShared {
               int64_t maxTime, int64_t targetTime, std::string& problem);
 };
 
+// Makes the child process of an external engine (Engine 2: QProcess in the
+// windows). Unset, external engines cannot start.
+extern std::function<std::unique_ptr<TChildProcess>()> HubProcessFactory;
+
 // Analysis/view mode: the analysis runs until stopped.
 inline constexpr int64_t kInfiniteTime = 100000000;
 
@@ -73,6 +78,10 @@ class TAnalysisThread {
  private:
   std::optional<TMove> engineMove();
   void analyse();
+  // A search by the external engine, started for this job; its info lines
+  // are shown as the search information. False (after a message) when it
+  // gave no move.
+  bool hubSearch(bool analysis, TMove& move);
 
   TGameWindow& window_;
   TEngineShared& shared_;

@@ -85,6 +85,8 @@ void TEngineOptions::loadVariant() {
   // 1. The generations the variant offers.
   Generations = {kGenerationMailbox};
   if (VariantOffersBitboardEngine(Variant)) Generations.push_back(kGenerationBitboard);
+  if (VariantOffersHubEngine(Variant)) Generations.push_back(kGenerationHub);
+  HubCommand = e.HubCommand;
   Generation = std::min<int>(e.Engine, static_cast<int>(Generations.size()) - 1);
   // 2. The book.
   Book = e.Book;
@@ -106,6 +108,12 @@ std::string TEngineOptions::ChooseGeneration(int index) {
   Settings.Engines[Variant].Engine = static_cast<uint8_t>(index);
   ApplyEngineSettings(Settings);
   return std::string();
+}
+
+void TEngineOptions::SetHubCommand(const std::string& command) {
+  HubCommand = command;
+  Settings.Engines[Variant].HubCommand = command;
+  ApplyEngineSettings(Settings);
 }
 
 std::string TEngineOptions::ChooseEngineFile(int index) {

@@ -23,6 +23,8 @@ class TEngineOptions {
   // The generation list's items: 0 "Veltra Moranthe 2.11", 1 "Veltra Moranthe 3".
   static constexpr const char* kGenerationMailbox = "Veltra Moranthe 2.11";
   static constexpr const char* kGenerationBitboard = "Veltra Moranthe 3";
+  // Item 2 of the 10x10 variants: another program's engine through the Hub protocol.
+  static constexpr const char* kGenerationHub = "External engine (Hub)";
 
   // ---- The controls ----
   // Global controls, taken by OK.
@@ -50,6 +52,7 @@ class TEngineOptions {
   int EngineFile = -1;                   // the selected file, -1 none
   std::string Book;                      // "Book"
   bool UseBook = false;                  // "Use book moves"
+  std::string HubCommand;                // the external engine's command line (item 2)
 
   // ---- What the model reaches besides the settings ----
   // Physical memory in bytes (tests give their own).
@@ -77,6 +80,8 @@ class TEngineOptions {
   std::string ChooseEngineFile(int index);
   std::string SetBook(const std::string& path);
   void SetUseBook(bool on);
+  // The external engine's command line, applied at once.
+  void SetHubCommand(const std::string& command);
   void SetLearning(bool on);
   void SetUseLearning(bool on);
   // OK: the global fields into the settings, the hash table sized again and

@@ -19,6 +19,7 @@ void ApplyEngineSettings(const TSettings& s) {
     e.EngineName = s.Engines[v].EngineName;
     e.Book = s.Engines[v].Book;
     e.Engine = IsBitboardVariant(static_cast<TypeOfGame>(v)) ? s.Engines[v].Engine : 0;
+    e.HubCommand = s.Engines[v].HubCommand;
   }
   SearchSettings.ThreadsCount = s.ThreadsCount;
   SearchSettings.Learning = s.Learning;

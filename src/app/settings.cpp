@@ -93,8 +93,9 @@ void readEngines(const TIniFile& ini, const std::string& folder, TSettings& s, c
     if (!FindPathIgnoringCase(EngineFilePath(folder, variant(v), e.EngineName))) e.EngineName = de.EngineName;
     e.UseBook = ini.ReadBool(kEngines, word + "UseBook", de.UseBook);
     e.Book = NativePath(ini.ReadString(kEngines, word + "Book", de.Book));
-    e.Engine = static_cast<uint8_t>(readRange(ini, kEngines, word, de.Engine, 0, 1));
+    e.Engine = static_cast<uint8_t>(readRange(ini, kEngines, word, de.Engine, 0, VariantOffersHubEngine(variant(v)) ? 2 : 1));
     if (!VariantOffersBitboardEngine(variant(v))) e.Engine = 0;
+    e.HubCommand = ini.ReadString(kEngines, word + "HubCommand", de.HubCommand);
   }
   s.ThreadsCount = readRange(ini, kEngines, "ThreadsCount", d.ThreadsCount, 1, 255);
   s.VeltraMemory = readRange(ini, kEngines, "VeltraMemory", d.VeltraMemory, 1, 1 << 20);
@@ -169,6 +170,13 @@ void writeEngines(const TSettings& s, TIniFile& ini) {
     ini.WriteString(kEngines, std::string(VariantName(variant(v))) + "Engine", s.Engines[v].EngineName);
   }
   for (int v = 1; v <= kVariantCount; ++v) ini.WriteString(kEngines, word(v) + "Book", s.Engines[v].Book);
+  // The external engine's command line: written once there is one (a fresh
+  // file holds only the keys it always had), and kept up to date after that.
+  for (int v = 1; v <= kVariantCount; ++v) {
+    const std::string key = word(v) + "HubCommand";
+    if (!s.Engines[v].HubCommand.empty() || ini.ReadString(kEngines, key, "\x01") != "\x01")
+      ini.WriteString(kEngines, key, s.Engines[v].HubCommand);
+  }
 }
 
 void writeWindowsAndFtp(const TSettings& s, TIniFile& ini) {

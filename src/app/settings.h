@@ -36,7 +36,8 @@ struct TEngineSettings {
   bool UseBook = false;     // the engine plays from the opening book
   std::string EngineName;   // file name inside EvalFunc/<variant name>/
   std::string Book;         // full path of the opening book
-  uint8_t Engine = 1;       // 1 "Veltra 3.0" (bitboard), 0 "Veltra 2.11" (mailbox)
+  uint8_t Engine = 1;       // 1 "Veltra 3.0" (bitboard), 0 "Veltra 2.11" (mailbox), 2 an external Hub engine
+  std::string HubCommand;   // command line of the external engine (Engine 2)
 };
 
 // The six HTML export upload fields (section FTP); the password is plain text.
@@ -141,5 +142,7 @@ std::string EngineFilePath(const std::string& programFolder, TypeOfGame v, const
 // The engine generations a variant offers: Frisian and Canadian have no
 // 64-bit board form and run only the mailbox engine.
 bool VariantOffersBitboardEngine(TypeOfGame v);
+// The variants an external engine can play through the Hub protocol (10x10).
+inline bool VariantOffersHubEngine(TypeOfGame v) { return v == kInternational; }
 
 }  // namespace veltra

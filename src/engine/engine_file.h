@@ -63,7 +63,9 @@ struct TEngineParams {
   bool UseBook = false;     // the engine plays from the opening book
   std::string EngineName;   // file name of the engine file in EvalFunc/<variant>/
   std::string Book;         // path of the opening book
-  uint8_t Engine = 1;       // 0: mailbox engine "Veltra 2.11", 1: bitboard engine "Veltra 3.0"
+  uint8_t Engine = 1;       // 0: mailbox engine "Veltra 2.11", 1: bitboard engine "Veltra 3.0",
+                            // 2: an external engine through the Hub protocol (the windows only)
+  std::string HubCommand;   // the external engine's command line
   TEvalFuncNew EvalFunc;    // the parameter set loaded from the engine file
 };
 

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/analysis_thread.h"
 #include "app/engine_setup.h"
 #include "app/program_folder.h"
 #include "app/startup.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/main_window.h"
 #include "ui/screenshot_tour.h"
+#include "platform/qt/qt_child_process.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
   QApplication::setDesktopFileName(QStringLiteral("veltra"));
 
+  HubProcessFactory = [] { return MakeQtChildProcess(); };
   TMainWindow window;
   const TEngineHooks hooks = MakeEngineHooks();
   window.SetEngineHooks(hooks);

@@ -52,7 +52,16 @@ TEngineOptionsDialog::TEngineOptionsDialog(TEngineOptions& options, QWidget* par
   auto* engineLayout = new QGridLayout(engineGroup_);
   generation_ = new QComboBox(engineGroup_);
   named(generation_, "generation");
-  connect(generation_, &QComboBox::activated, this, [this](int item) { showMessage(options_.ChooseGeneration(item)); });
+  connect(generation_, &QComboBox::activated, this, [this](int item) {
+    showMessage(options_.ChooseGeneration(item));
+    hubCommand_->setEnabled(options_.Generation == 2);
+  });
+  // The external engine's command line (the Hub item of the 10x10 variants).
+  hubCommand_ = new QLineEdit(engineGroup_);
+  named(hubCommand_, "hubCommand");
+  hubCommand_->setPlaceholderText(QStringLiteral("Command line"));
+  connect(hubCommand_, &QLineEdit::editingFinished, this,
+          [this] { options_.SetHubCommand(hubCommand_->text().toStdString()); });
   engineFile_ = new QComboBox(engineGroup_);
   named(engineFile_, "engineFile");
   connect(engineFile_, &QComboBox::activated, this, [this](int item) {
@@ -62,6 +71,7 @@ TEngineOptionsDialog::TEngineOptionsDialog(TEngineOptions& options, QWidget* par
   });
   engineLayout->addWidget(generation_, 0, 0);
   engineLayout->addWidget(engineFile_, 1, 0);
+  engineLayout->addWidget(hubCommand_, 2, 0);
 
   // The book.
   bookGroup_ = new QGroupBox(this);
@@ -200,6 +210,9 @@ void TEngineOptionsDialog::loadVariant() {
   engineFile_->clear();
   for (const std::string& name : o.EngineFiles) engineFile_->addItem(ToQt(name));
   engineFile_->setCurrentIndex(o.EngineFile);
+  hubCommand_->setText(QString::fromStdString(o.HubCommand));
+  hubCommand_->setVisible(o.Generations.size() > 2);
+  hubCommand_->setEnabled(o.Generation == 2);
   book_->setText(ToQt(o.Book));
   useBook_->setChecked(o.UseBook);
   level_->setEnabled(o.BookLevelEnabled);

@@ -49,6 +49,7 @@ class TEngineOptionsDialog : public QDialog {
   QGroupBox* engineGroup_ = nullptr;
   QComboBox* generation_ = nullptr;
   QComboBox* engineFile_ = nullptr;
+  QLineEdit* hubCommand_ = nullptr;
   QGroupBox* bookGroup_ = nullptr;
   QLineEdit* book_ = nullptr;
   QPushButton* bookBrowse_ = nullptr;
