@@ -5,8 +5,11 @@
 . "$(dirname "$0")/lib.sh"
 START=Wbbbbbbbbbbbbbbbbbbbbeeeeeeeeeewwwwwwwwwwwwwwwwwwww
 
+# The engine has a program folder of its own; a write to an engine that
+# has ended must not end the script before it says what went wrong.
+trap '' PIPE
 mkfifo "$TMP/in"
-"$CLI" hub --no-book --hash 4 <"$TMP/in" >"$TMP/out" 2>&1 &
+"$CLI" --home "$TMP/home" hub --no-book --hash 4 <"$TMP/in" >"$TMP/out" 2>&1 &
 pid=$!
 exec 3>"$TMP/in"
 send() { printf '%s\n' "$@" >&3; }
