@@ -171,7 +171,8 @@ std::string CrosstableRow(const std::string& name, const std::vector<int>& score
 
 bool TEngineGameEnv::Stopped() const { return Shared->Stop.load() || Shared->BatchStop.load(); }
 
-int EngineGameResult(TGame& g, bool edb, bool store, bool announce, TEngineGamesSink* sink) {
+int EngineGameResult(TGame& g, bool edb, bool store, bool announce, TEngineGamesSink* sink,
+                     const TEngineGameTexts& texts) {
   const TypeOfGame t = g.Header.TypeOfGame;
   if (!IsValidVariant(t)) return kGameGoesOn;
   TMoveList list;
@@ -193,7 +194,7 @@ int EngineGameResult(TGame& g, bool edb, bool store, bool announce, TEngineGames
   }
   if (store && g.Header.Result != kResultNone) return g.Header.Result;
   if (DrawRuleHolds(g)) {
-    if (announce && sink) sink->Message(CurrentEngineGameTexts().Draw, g.Header.Result != kResultNone);
+    if (announce && sink) sink->Message(texts.Draw, g.Header.Result != kResultNone);
     if (store && g.Header.Result == kResultNone) g.Header.Result = kResultDraw;
     return kDrawn;
   }
@@ -205,10 +206,7 @@ int EngineGameResult(TGame& g, bool edb, bool store, bool announce, TEngineGames
     if (g.Header.Result == kResultNone) {
       g.Header.Result = static_cast<uint8_t>(code);
       const bool swapped = t == kEnglish || t == kPool;
-      if (announce && sink) {
-        const TEngineGameTexts texts = CurrentEngineGameTexts();
-        sink->Message(side0 != swapped ? texts.BlackWin : texts.WhiteWin, false);
-      }
+      if (announce && sink) sink->Message(side0 != swapped ? texts.BlackWin : texts.WhiteWin, false);
     }
     return code;
   }
@@ -224,7 +222,7 @@ TEngineGameOutcome PlayEngineGame(TGame& game, const TEngineParams& a, const TEn
   bool timeOut = false;
   for (;;) {
     // 1. The end-of-game rules.
-    out.Code = EngineGameResult(game, !match, match, !match, env.Sink);
+    out.Code = EngineGameResult(game, !match, match, !match, env.Sink, env.Texts);
     if (out.Code != kGameGoesOn) break;
     const int side = game.SideToMove == white ? 0 : 1;
     const TEngineParams& e = engines[side];

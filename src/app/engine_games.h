@@ -100,7 +100,8 @@ struct TEngineGameOutcome {
 // rule is stored; a side to move without a legal move loses, and that result
 // is always stored. With `announce` the rule's text goes to the sink. Returns
 // 0 while the game goes on, else 1, 2 or 3.
-int EngineGameResult(TGame& game, bool edb, bool store, bool announce, TEngineGamesSink* sink);
+int EngineGameResult(TGame& game, bool edb, bool store, bool announce, TEngineGamesSink* sink,
+                     const TEngineGameTexts& texts);
 
 // Plays the game to its end from its current position, `a` for side 0 and
 // `b` for side 1, each move searched with the env's level and its side's
