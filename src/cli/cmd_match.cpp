@@ -14,6 +14,7 @@
 #include "app/result_rules.h"
 #include "cli/cli.h"
 #include "engine/driver.h"
+#include "engine/edb/edb.h"
 #include "engine/hub/hub_client.h"
 #include "engine/hub/hub_engine.h"
 #include "engine/search/hash.h"
@@ -44,6 +45,7 @@ struct Player {
   TEngineParams params;
   std::string name;                      // engine file or Hub command, for the PDN
   std::shared_ptr<hub::THubClient> hub;  // an external engine instead of the parameters
+  bool drawRules = true;                 // the search scores repetitions and the move limit as draws
 };
 
 TEngineParams loadEngine(TypeOfGame t, const std::string& path, bool mailbox) {
@@ -182,6 +184,7 @@ bool playerMove(const TGame& game, const Player& p, const SearchLimits& lim, dou
       return false;
     }
   } else {
+    SearchSettings.DrawRules = p.drawRules;
     SearchDriver(game, best, lim.depth, false, p.params, maxTime, targetTime);
     if (best.mv[0] == 0) {
       reason = "no move from the engine";
@@ -267,6 +270,37 @@ std::string summary(int wins, int losses, int draws) {
 
 const char* resultText(int code) { return code == kWhiteWon ? "1-0" : code == kBlackWon ? "0-1" : "1/2-1/2"; }
 
+// The material left at the end of a game, as "2m1k-0m2k" (White's first).
+std::string materialText(const TPieceCount& c) {
+  return std::to_string(c.whiteMen) + "m" + std::to_string(c.whiteKings) + "k-" + std::to_string(c.blackMen) + "m" +
+         std::to_string(c.blackKings) + "k";
+}
+
+// How the drawn games ended, each way with the number of them in which one
+// side had a piece or more (a man or a king) over the other at the end:
+// those are the won endings the engines did not convert.
+struct DrawTally {
+  static constexpr const char* kReasons[] = {"repetition", "move limit", "ply limit"};
+  int count[3] = {0, 0, 0};
+  int ahead[3] = {0, 0, 0};
+
+  void add(const std::string& reason, const TPieceCount& c) {
+    for (int i = 0; i < 3; ++i) {
+      if (reason != kReasons[i]) continue;
+      ++count[i];
+      if (c.whitePieces != c.blackPieces) ++ahead[i];
+    }
+  }
+  std::string text() const {
+    std::string s = "draws:";
+    for (int i = 0; i < 3; ++i) {
+      s += (i ? ", " : " ") + std::to_string(count[i]) + " by " + kReasons[i] + " (" + std::to_string(ahead[i]) +
+           " with a side a piece or more ahead)";
+    }
+    return s;
+  }
+};
+
 // A Hub engine as player `label`, started and ready.
 std::shared_ptr<hub::THubClient> startHub(const std::string& label, const std::string& command, TypeOfGame t) {
   if (t != kInternational && t != kFrisian) throw UsageError("Hub engines play International and Frisian only");
@@ -296,6 +330,8 @@ int runMatch(Args& args) {
   const long hashMb = args.intOption("hash", 16, 1, 16384);
   const std::string openingsFile = args.option("openings");
   const bool mailboxB = args.flag("mailbox-b");
+  const bool noDrawRulesB = args.flag("no-draw-rules-b");
+  const std::string ed = args.option("ed");
   const std::string hubA = args.option("hub-a"), hubB = args.option("hub-b");
   const size_t fileCount = 2 - !hubA.empty() - !hubB.empty();
   const auto given = args.positionals(fileCount, fileCount);
@@ -304,6 +340,7 @@ int runMatch(Args& args) {
   if (!hubA.empty()) files.insert(files.begin(), hubA);
   if (!hubB.empty()) files.push_back(hubB);
   if (!openingsFile.empty()) requireInputFile(openingsFile, "openings file");
+  if (!ed.empty()) requireFolder(ed, "endgame database folder");
   std::string saved;  // the games of --pdn: the file's old content, then each game
   if (!pdnFile.empty()) {
     requireOutputFile(pdnFile, "PDN file");
@@ -316,8 +353,14 @@ int runMatch(Args& args) {
   SearchSettings.UseLearning = false;
   SearchSettings.Learning = false;
   SearchSettings.HashReplace = false;  // every move starts with an empty table
+  if (IsBitboardVariant(t) && (!ed.empty() || std::filesystem::is_directory(programFolder() + "ED"))) {
+    EdbSettings.ProgramFolder = programFolder();
+    EdbSettings.EDPath = ed;
+    InitEdbKeys();
+    BuildSliceTable(t);
+  }
   Player a{"A", hubA.empty() ? loadEngine(t, files[0], false) : TEngineParams(), files[0], nullptr};
-  Player b{"B", hubB.empty() ? loadEngine(t, files[1], mailboxB) : TEngineParams(), files[1], nullptr};
+  Player b{"B", hubB.empty() ? loadEngine(t, files[1], mailboxB) : TEngineParams(), files[1], nullptr, !noDrawRulesB};
   if (!hubA.empty()) a.hub = startHub("A", hubA, t);
   if (!hubB.empty()) b.hub = startHub("B", hubB, t);
   auto kind = [](const Player& p) {
@@ -331,6 +374,7 @@ int runMatch(Args& args) {
                          hasTime ? 2 * centis : 100000000, static_cast<double>(gameCentis) / 100,
                          static_cast<double>(incCentis) / 100};
   int wins = 0, losses = 0, draws = 0;
+  DrawTally drawTally;
   Opening opening;
   for (long g = 0; g < games; ++g) {
     // Each opening is played twice, A taking White first.
@@ -342,8 +386,11 @@ int runMatch(Args& args) {
     const int code = playGame(game, aWhite ? a : b, aWhite ? b : a, lim, reason, g + 1);
     const int aCode = aWhite ? kWhiteWon : kBlackWon;
     (code == kDrawn ? draws : code == aCode ? wins : losses)++;
-    std::printf("game %ld (opening %ld, %s white): %s by %s after %zu plies; +%d -%d =%d\n", g + 1, g / 2 + 1,
-                aWhite ? "A" : "B", resultText(code), reason.c_str(), GamePath(game).size(), wins, losses, draws);
+    const TPieceCount material = CountPieces(game.CurBoard.b);
+    if (code == kDrawn) drawTally.add(reason, material);
+    std::printf("game %ld (opening %ld, %s white): %s by %s after %zu plies, material %s; +%d -%d =%d\n", g + 1,
+                g / 2 + 1, aWhite ? "A" : "B", resultText(code), reason.c_str(), GamePath(game).size(),
+                materialText(material).c_str(), wins, losses, draws);
     std::fflush(stdout);
     if (!pdnFile.empty()) {
       // Every game is on disk as soon as it ends; the file is replaced whole.
@@ -356,23 +403,28 @@ int runMatch(Args& args) {
       if (!WriteFileAtomic(pdnFile, saved)) throw WorkError("cannot write " + pdnFile);
     }
   }
-  std::printf("%s\n", summary(wins, losses, draws).c_str());
+  std::printf("%s\n%s\n", drawTally.text().c_str(), summary(wins, losses, draws).c_str());
   return 0;
 }
 
 const CommandRegistrar matchCommand(
     "match",
     "match A.eng B.eng --variant V --games N (--depth D | --time SECONDS | --game-time SECONDS [--inc S])\n"
-    "      [--openings FILE] [--pdn FILE] [--mailbox-b] [--seed S] [--hash MB] [--hub-a CMD] [--hub-b CMD]",
+    "      [--openings FILE] [--pdn FILE] [--mailbox-b] [--no-draw-rules-b] [--seed S] [--hash MB] [--ed DIR]\n"
+    "      [--hub-a CMD] [--hub-b CMD]",
     "Two engine parameter files play each other. Each opening is played twice, A taking\n"
     "White first; openings come from --openings FILE (PDN games, whose main lines are\n"
     "played, or one FEN per line) or are 2-4 random moves from the start. Each move is\n"
     "searched to --depth D or for --time SECONDS (decimals allowed, e.g. 0.5). The games\n"
     "end by the rules of the game window (no legal move, repetition, move limit).\n"
-    "A line is printed as each game ends, with its result and length; the last line\n"
-    "gives the score, the Elo difference and its 95% interval. --pdn FILE saves every\n"
+    "A line is printed as each game ends, with its result, length and the material left\n"
+    "(White's men and kings first). Then the drawn games are counted by how they ended,\n"
+    "each way with those where one side was a piece or more ahead at the end; the last\n"
+    "line gives the score, the Elo difference and its 95% interval. --pdn FILE saves every\n"
     "game as it ends (after what the file already holds). --mailbox-b lets B play with\n"
-    "the smaller engine. --hub-a CMD / --hub-b CMD let an external engine play that side\n"
+    "the smaller engine; --no-draw-rules-b lets B search without seeing repetitions and\n"
+    "the move limit as draws. Endgame databases are used from --ed DIR, else from ED in\n"
+    "the program folder when it exists. --hub-a CMD / --hub-b CMD let an external engine play that side\n"
     "through the Hub protocol (International and Frisian): CMD is its command line, and\n"
     "its engine file is left out of the arguments. --game-time SECONDS gives each side a\n"
     "clock for the whole game (--inc S added before each move); running out loses.\n"

@@ -38,6 +38,23 @@ int movesFromStart(const TGame& game, int32_t index) {
   return n;
 }
 
+// Non-capturing king moves in a row that draw the game (the move-limit rule
+// of the game window).
+int kingMoveLimit(TypeOfGame t) { return t == kEnglish ? 100 : t == kItalian ? 80 : 40; }
+
+// Whether a move from `a` to `b` moved a king without capturing: the men of
+// both sides stand where they stood, and no piece was taken.
+bool kingMoveBetween(const TBoard& a, const TBoard& b) {
+  int piecesA = 0, piecesB = 0;
+  for (size_t k = 0; k < a.b.size(); ++k) {
+    const int x = a.b[k], y = b.b[k];
+    if ((x == 1 || x == -1 || y == 1 || y == -1) && x != y) return false;
+    piecesA += x == 1 || x == -1 || x == 2 || x == -2;
+    piecesB += y == 1 || y == -1 || y == 2 || y == -2;
+  }
+  return piecesA == piecesB;
+}
+
 std::string hundredthsText(int64_t h) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(h / 100), static_cast<long long>(h % 100));
@@ -58,7 +75,8 @@ class Driver {
   int16_t search(int l, int16_t alpha, int16_t beta) {
     TBoard board = root_;
     MakeMove(moves_[l], board, t_);
-    return static_cast<int16_t>(-RootSearch(board, alpha, beta, excluded_, flip_, depth_, 2, t_, engine_.Engine));
+    return static_cast<int16_t>(-RootSearch(board, alpha, beta, excluded_, flip_, depth_, 2, t_, engine_.Engine,
+                                            history_.count > 0 ? &history_ : nullptr));
   }
   std::string moveText(const TMove& m, bool first) const {
     return MoveNumberPrefix(firstHalfMove_, first) + MoveToText(m, t_, NotationSettings.Notation, ":");
@@ -73,6 +91,7 @@ class Driver {
     best_ = m;
   }
   bool searchRootMove(int l, int& best);
+  void collectHistory();
 
   const TGame& game_;
   TMove& best_;
@@ -90,9 +109,38 @@ class Driver {
   uint8_t depth_ = 3;
   int firstHalfMove_ = 1;
   int64_t start_ = 0;
+  TSearchHistory history_;
 };
 
 bool stopped() { return StopRequested(); }
+
+// The positions of the king moves in a row that led to the current one,
+// newest first, for the draw rules of the search.
+void Driver::collectHistory() {
+  history_.count = 0;
+  if (!SearchSettings.DrawRules || engine_.Engine != 1 || !IsBitboardVariant(t_)) return;
+  std::vector<int32_t> path;
+  const auto size = static_cast<int32_t>(game_.Moves.size());
+  for (int32_t i = game_.CurMovPos; i > 0 && i < size && path.size() < game_.Moves.size(); i = game_.Moves[i].parent)
+    path.push_back(i);
+  std::vector<TBoard> boards{GameStartBoard(game_)};
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    TBoard next = boards.back();
+    MakeMove(game_.Moves[*it], next, t_);
+    boards.push_back(next);
+  }
+  // A game whose moves do not lead to its current position has no usable history.
+  if (!SameBoard(boards.back(), root_)) boards.assign(1, root_);
+  const int last = static_cast<int>(boards.size()) - 1;
+  int kingMoves = 0;
+  while (kingMoves < last && kingMoveBetween(boards[last - kingMoves - 1], boards[last - kingMoves])) ++kingMoves;
+  history_.kingMoves = kingMoves;
+  history_.moveLimit = kingMoveLimit(t_);
+  history_.count = std::min(kingMoves + 1, TSearchHistory::kMaxPositions);
+  for (int i = 0; i < history_.count; ++i) {
+    history_.pos[i] = sideToMoveBits(boards[last - i], i % 2 == 0 ? side_ : Opponent(side_), t_);
+  }
+}
 
 std::string Driver::ExtractPV(int l) {
   TPV& pv = SearchInfo.TempPV;
@@ -288,6 +336,7 @@ void Driver::Run() {
       FlipBit64(pos, t_);
     }
   }
+  collectHistory();
   // 5. Root moves.
   GenerateMoves(root_, side_, moves_, t_, count_);
   removedoublemoves(count_, moves_, root_, t_);
@@ -363,7 +412,7 @@ std::string MoveNumberPrefix(int a, bool first) {
 }
 
 int16_t RootSearch(const TBoard& board, int16_t alpha, int16_t beta, const int32_t excluded[2], uint8_t flip,
-                   uint8_t depth, uint8_t ply, TypeOfGame t, uint8_t engine) {
+                   uint8_t depth, uint8_t ply, TypeOfGame t, uint8_t engine, const TSearchHistory* history) {
   if (engine == 1 && IsBitboardVariant(t)) {
     TSearchNode node;
     BoardToBit64(board, node.position, t);
@@ -375,7 +424,7 @@ int16_t RootSearch(const TBoard& board, int16_t alpha, int16_t beta, const int32
     node.depth = depth;
     node.ply = ply;
     node.variant = t;
-    AlphaBeta64(node);
+    AlphaBeta64(node, history);
     return node.result;
   }
   TNewBoard nb;

@@ -22,6 +22,8 @@
 
 namespace veltra {
 
+struct TSearchHistory;
+
 inline constexpr const char* kEngineTypeBitboard = "Veltra 3.0";
 inline constexpr const char* kEngineTypeMailbox = "Veltra 2.11";
 
@@ -70,9 +72,12 @@ extern std::mutex EngineLock;
 void SearchDriver(const TGame& game, TMove& bestMove, uint8_t maxDepth, bool force, const TEngineParams& engine,
                   int64_t maxTime, int64_t targetTime);
 
-// Value of the position after a root move for its side to move.
+// Value of the position after a root move for its side to move. With a
+// history (the bitboard engine only), lines that repeat a position or reach
+// the move limit score as draws.
 int16_t RootSearch(const TBoard& board, int16_t alpha, int16_t beta, const int32_t excluded[2], uint8_t flip,
-                   uint8_t depth, uint8_t ply, TypeOfGame t, uint8_t engine);
+                   uint8_t depth, uint8_t ply, TypeOfGame t, uint8_t engine,
+                   const TSearchHistory* history = nullptr);
 
 // 1-based index among the bitboard moves of the root position of the
 // position after `move`; 0 when none matches.

@@ -13,6 +13,19 @@ printf '%s\n' "$out" | tail -1 |
 [ "$(grep -c '^\[Round ' "$TMP/games.pdn")" -eq 2 ] || fail "two games in the PDN file"
 expect 0 pdn check "$TMP/games.pdn"
 
+# Drawn games counted by how they ended, with the material left: a king
+# against a king is a draw by repetition or by the move limit, with no side
+# ahead.
+echo "W:WKc1:BKh8." > "$TMP/endings"
+expect 0 match "$ENG" "$ENG" --variant russian --games 2 --depth 5 --openings "$TMP/endings"
+printf '%s\n' "$out" | grep -q '^game 1 (opening 1, A white): 1/2-1/2 by .* material 0m1k-0m1k;' || fail "material: $out"
+draws=$(printf '%s\n' "$out" | grep '^draws: ')
+printf '%s\n' "$draws" | grep -Eq '^draws: [0-2] by repetition \(0 with a side a piece or more ahead\), [0-2] by move limit \(0 with a side a piece or more ahead\), 0 by ply limit \(0 with a side a piece or more ahead\)$' ||
+  fail "draws line: $draws"
+repetitions=$(printf '%s\n' "$draws" | sed -E 's/^draws: ([0-9]+) by repetition.*/\1/')
+limits=$(printf '%s\n' "$draws" | sed -E 's/.*, ([0-9]+) by move limit.*/\1/')
+[ $((repetitions + limits)) -eq 2 ] || fail "two draws counted: $draws"
+
 # FEN openings, each played with both colours; decimal seconds per move.
 echo "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12." > "$TMP/fens"
 expect 0 match "$ENG" "$ENG" --variant russian --games 2 --time 0.05 --openings "$TMP/fens"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -30,15 +31,68 @@ constexpr uint32_t kNoIndex = UINT32_MAX;
 // Nodes between two readings of the clock outside the ordering pass.
 constexpr uint64_t kClockInterval = 1024;
 
+// The line from the game's history down to the node being searched, for
+// the draw rules. Entry kRoot + p belongs to ply p (the root is ply 1, the
+// game's positions before it lie below kRoot + 1); `run` counts the
+// non-capturing king moves in a row that led to the entry, `side` tells the
+// side to move there (a reduced-depth probe searches its node's position
+// again, with the same side to move).
+struct DrawLine {
+  static constexpr int kRoot = TSearchHistory::kMaxPositions;
+  static constexpr int kSize = kRoot + 256;
+  TBitBoard64 pos[kSize];
+  int16_t run[kSize];
+  uint8_t side[kSize];
+  int lowest = 0;     // the oldest entry that holds a position
+  int moveLimit = 0;  // king moves in a row that draw (0: none)
+};
+
 // What one thread's search carries down the tree: the parameter set, the
-// main table, and the counters, which are added to the shared ones when the
+// main table, the line for the draw rules (none: the search sees no draw
+// rule), and the counters, which are added to the shared ones when the
 // thread's search returns.
 struct SearchContext {
   const TEvalFuncNew& ef;
   THashTable& mainTable;
+  DrawLine* line = nullptr;
   uint64_t nodes = 0;
   uint64_t evals = 0;
 };
+
+// Before a child of the node at ply p is searched: `after` is the position
+// the move made (the node's view), or null for a probe of the node's own
+// position.
+[[gnu::always_inline]] inline void enterChild(SearchContext& ctx, int p, const TBitBoard64& pos,
+                                              const TBitBoard64* after) {
+  DrawLine* line = ctx.line;
+  if (line == nullptr) return;
+  const int i = DrawLine::kRoot + p;
+  if (after == nullptr) {
+    line->side[i + 1] = line->side[i];
+    line->run[i + 1] = line->run[i];
+    return;
+  }
+  line->side[i + 1] = static_cast<uint8_t>(line->side[i] ^ 1);
+  // A capture takes a piece of the other side; a man that moves never comes back.
+  const bool kingMove = after->b == pos.b && (after->w & ~after->k) == (pos.w & ~pos.k);
+  line->run[i + 1] = static_cast<int16_t>(kingMove ? line->run[i] + 1 : 0);
+}
+
+// Whether the node at ply p is drawn by the rules: its position occurred
+// before in the line with the same side to move, or the king moves in a row
+// reach the move limit. Records the position in the line.
+[[gnu::always_inline]] inline bool drawnByRules(DrawLine& line, const TBitBoard64& pos, int p) {
+  const int i = DrawLine::kRoot + p;
+  line.pos[i] = pos;
+  const int run = line.run[i];
+  if (line.moveLimit > 0 && run >= line.moveLimit) return true;
+  // Going back and forth takes four king moves at least.
+  if (run < 4) return false;
+  for (int j = i - 1, stop = std::max(i - run, line.lowest); j >= stop; --j) {
+    if (line.side[j] == line.side[i] && line.pos[j] == pos) return true;
+  }
+  return false;
+}
 
 // Uninitialised room for a move list: generation writes every entry it
 // reports, so nothing is cleared at each node.
@@ -121,6 +175,15 @@ template <TypeOfGame V>
   return TBitBoard64{TurnSet64(pos.b, kShift), TurnSet64(pos.w, kShift), pos.k != 0 ? TurnSet64(pos.k, kShift) : 0};
 }
 
+// The search of one child in a thread of its own.
+template <TypeOfGame V>
+void searchInThread(TSearchNode& node, DrawLine* line) {
+  SearchContext ctx{SearchEvalFunc, MainHash.Table(), line};
+  alphaBeta<V>(node, ctx, kNoIndex);
+  NodeCounter.fetch_add(ctx.nodes, std::memory_order_relaxed);
+  EvalCounter.fetch_add(ctx.evals, std::memory_order_relaxed);
+}
+
 template <TypeOfGame V>
 int16_t evaluate(const TBitBoard64& pos, int ply, uint8_t stage, SearchContext& ctx) {
   ++ctx.evals;
@@ -130,13 +193,15 @@ int16_t evaluate(const TBitBoard64& pos, int ply, uint8_t stage, SearchContext& 
 // 11.2-11.4 for a batch of siblings searched in parallel threads, one thread
 // per searched child. Returns false when the search was stopped.
 template <TypeOfGame V>
-[[gnu::noinline]] bool searchBatch(const TSearchNode& node, const TBitBoard64* moves, const int* order, int batch,
-                                   int d, uint8_t stage, int& best, int& bestMove, SearchContext& ctx) {
+[[gnu::noinline]] bool searchBatch(const TSearchNode& node, const TBitBoard64& pos, const TBitBoard64* moves,
+                                   const int* order, int batch, int d, uint8_t stage, int& best, int& bestMove,
+                                   SearchContext& ctx) {
   const int p = node.ply;
   TSearchNode children[kMaxBatch];
   int16_t values[kMaxBatch];
   bool searched[kMaxBatch];
   std::thread threads[kMaxBatch];
+  std::unique_ptr<DrawLine[]> lines(ctx.line != nullptr ? new DrawLine[batch] : nullptr);
   for (int j = 0; j < batch; ++j) {
     const int k = order[j];
     const TBitBoard64 turned = turn<V>(moves[k]);
@@ -152,7 +217,14 @@ template <TypeOfGame V>
       child.flip = 0;
       child.moveNumber = static_cast<uint8_t>(k + 1);
       ThreadStartCounter.fetch_add(1, std::memory_order_relaxed);
-      threads[j] = std::thread([c = &children[j]] { AlphaBeta64(*c); });
+      DrawLine* line = nullptr;
+      if (ctx.line != nullptr) {
+        // Each thread follows the line from a copy of its own.
+        enterChild(ctx, p, pos, &moves[k]);
+        line = &lines[j];
+        *line = *ctx.line;
+      }
+      threads[j] = std::thread([c = &children[j], line] { searchInThread<V>(*c, line); });
     } else {
       values[j] = static_cast<int16_t>(-evaluate<V>(turned, p, stage, ctx));
     }
@@ -193,6 +265,8 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
   const auto& P = ef.Param[stage];
   // 2. Turn the position to the side to move.
   if (node.flip) pos = turn<V>(pos);
+  // A repetition or the move limit ends the line as a draw.
+  if (ctx.line != nullptr && drawnByRules(*ctx.line, pos, p)) return;
   // 3. Moves (at most 128).
   MoveBuffer buffer;
   TBitBoard64* moves = buffer.list();
@@ -263,6 +337,7 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
     probe.beta = clamp16(node.alpha - m);
     probe.ply = static_cast<uint8_t>(p + 1);
     probe.depth = static_cast<uint8_t>(d - 2);
+    enterChild(ctx, p, pos, nullptr);
     alphaBeta<V>(probe, ctx, hashIndex);
     if (StopRequested()) return;
     if (probe.result < node.alpha - m) {
@@ -280,6 +355,7 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
     probe.beta = clamp16(node.beta + m + 1);
     probe.ply = static_cast<uint8_t>(p + 1);
     probe.depth = static_cast<uint8_t>(d - 2);
+    enterChild(ctx, p, pos, nullptr);
     alphaBeta<V>(probe, ctx, hashIndex);
     if (StopRequested()) return;
     const int r = probe.result >= 32000 ? 0 : probe.result;
@@ -310,6 +386,7 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
       child.ply = static_cast<uint8_t>(p + 1);
       child.depth = static_cast<uint8_t>(p + 1);
       child.moveNumber = static_cast<uint8_t>(i + 1);
+      enterChild(ctx, p, pos, &moves[i]);
       alphaBeta<V>(child, ctx, kNoIndex);
       if (StopRequested()) return;
       scores[i] = static_cast<int16_t>(-child.result);
@@ -344,7 +421,7 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
     int batch = 1;
     if ((p == 2 || p == 3) && d >= 12 && i > 0) batch = std::min(threads, count - i);
     if (batch > 1) {
-      if (!searchBatch<V>(node, moves, order + i, batch, d, stage, best, bestMove, ctx)) return;
+      if (!searchBatch<V>(node, pos, moves, order + i, batch, d, stage, best, bestMove, ctx)) return;
     } else {
       // 11.2 The child: searched, or scored statically.
       const int k = ordered ? order[i] : i;
@@ -378,6 +455,7 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
         child.depth = static_cast<uint8_t>(d);
         child.flip = 0;
         child.moveNumber = static_cast<uint8_t>(k + 1);
+        enterChild(ctx, p, pos, &moves[k]);
         alphaBeta<V>(child, ctx, childIndex);
         v = -child.result;
       } else {
@@ -443,8 +521,26 @@ bool ConditionHolds(int parameterValue, const TSearchNode& node) {
   return conditionHolds(parameterValue, node.ply, node.depth);
 }
 
-void AlphaBeta64(TSearchNode& node) {
+void AlphaBeta64(TSearchNode& node, const TSearchHistory* history) {
   SearchContext ctx{SearchEvalFunc, MainHash.Table()};
+  DrawLine line;
+  if (history != nullptr && history->count > 0 && node.ply == 2 && IsBitboardVariant(node.variant)) {
+    // The game's positions, the root at ply 1; the node follows a move from it.
+    const int count = std::min(history->count, TSearchHistory::kMaxPositions);
+    const int root = DrawLine::kRoot + 1;
+    for (int i = 0; i < count; ++i) {
+      line.pos[root - i] = history->pos[i];
+      line.side[root - i] = static_cast<uint8_t>(i & 1);
+    }
+    line.lowest = root - count + 1;
+    line.moveLimit = history->moveLimit;
+    line.run[root] = static_cast<int16_t>(std::min(history->kingMoves, 255));
+    ctx.line = &line;
+    // The position after the root move, from the root side's view.
+    TBitBoard64 after = node.position;
+    if (node.flip == 0) FlipBit64(after, node.variant);
+    enterChild(ctx, 1, history->pos[0], &after);
+  }
   const bool served =
       dispatchVariant(node.variant, [&]<TypeOfGame V>() { alphaBeta<V>(node, ctx, kNoIndex); });
   if (!served && !StopRequested()) {

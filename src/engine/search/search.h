@@ -38,12 +38,32 @@ struct TSearchNode {
   int16_t result = 0;         // the value found, from the side to move here
 };
 
+// The game before the root of a search, as far as a line of the search can
+// still repeat it: the positions of the run of non-capturing king moves that
+// led to the root (men never go back, and a capture changes the material for
+// good), and the draw rule that counts those moves. A line that returns to a
+// position of the game or of its own, or that reaches the move limit, is a
+// draw: the side that is ahead steers clear of it, so it makes progress
+// instead of shuffling, and the side that is behind looks for it.
+struct TSearchHistory {
+  static constexpr int kMaxPositions = 101;
+  // pos[i]: the position i plies before the root (pos[0] the root), each
+  // seen from its side to move.
+  TBitBoard64 pos[kMaxPositions];
+  int count = 0;      // positions in pos
+  int kingMoves = 0;  // non-capturing king moves in a row that led to the root
+  int moveLimit = 0;  // that many king moves in a row draw the game (0: no limit)
+};
+
 // Settings the search reads (set by the settings layer).
 struct TSearchSettings {
   int ThreadsCount = 1;      // search threads for siblings near the root
   bool UseLearning = true;   // the search consults the learning table
   bool Learning = true;      // self-teaching: deep results go to the learning table
   bool HashReplace = false;  // keep the transposition table between searches
+  // The driver gives the search the game's history, so repetitions and the
+  // move limit score as draws (off: the search sees no draw rule).
+  bool DrawRules = true;
 };
 extern TSearchSettings SearchSettings;
 
@@ -53,8 +73,9 @@ extern std::atomic<uint64_t> ThreadStartCounter;
 extern std::atomic<uint64_t> NodeCounter;
 
 // Searches the node and fills its result; returns at once (result 0) when
-// the stop request is set.
-void AlphaBeta64(TSearchNode& node);
+// the stop request is set. With a history, the node (at ply 2) is a position
+// after a move from the history's root.
+void AlphaBeta64(TSearchNode& node, const TSearchHistory* history = nullptr);
 
 // Whether the condition code held by a search parameter holds at the node's
 // ply and depth.
