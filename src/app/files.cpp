@@ -52,7 +52,7 @@ bool ReadFileBounded(const std::string& path, size_t maxBytes, std::string& out,
   return true;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view content) {
+bool WriteFileAtomic(const std::string& path, std::string_view content, int mode) {
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
@@ -61,8 +61,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view content) {
   // mkstemp creates the file private to the user: give it the old file's
   // mode, or the usual one for a new file.
   struct stat old;
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  if (ok) ok = ::chmod(temp.c_str(), mode) == 0;
+  const mode_t kept = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  if (ok) ok = ::chmod(temp.c_str(), mode >= 0 ? static_cast<mode_t>(mode) : kept) == 0;
   if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());

@@ -21,8 +21,10 @@ namespace veltra {
 bool ReadFileBounded(const std::string& path, size_t maxBytes, std::string& out, bool* truncated = nullptr);
 
 // Writes the whole content through a temporary file in the same folder and a
-// rename. False (and the old file untouched) on any failure.
-bool WriteFileAtomic(const std::string& path, std::string_view content);
+// rename. False (and the old file untouched) on any failure. The file keeps
+// the old file's permissions (0644 for a new one), or takes `mode` when it
+// is given; it is private to its owner until the rename.
+bool WriteFileAtomic(const std::string& path, std::string_view content, int mode = -1);
 
 // The path with every "\" turned into "/".
 std::string NativePath(std::string_view path);

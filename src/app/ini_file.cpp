@@ -211,7 +211,7 @@ std::string TIniFile::SaveToBytes() const {
   return "\xFF\xFE" + Utf8ToUtf16LE(crlf);
 }
 
-bool TIniFile::SaveToFile(const std::string& path) const { return WriteFileAtomic(path, SaveToBytes()); }
+bool TIniFile::SaveToFile(const std::string& path) const { return WriteFileAtomic(path, SaveToBytes(), 0600); }
 
 const TIniFile::Line* TIniFile::findLine(std::string_view section, std::string_view key) const {
   for (const Section& s : sections_) {

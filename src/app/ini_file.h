@@ -42,7 +42,8 @@ class TIniFile {
 
   // The whole store in the file form (UTF-16LE with byte-order mark).
   std::string SaveToBytes() const;
-  // Writes the file form through a temporary file and a rename.
+  // Writes the file form through a temporary file and a rename. The file
+  // holds passwords (section FTP), so only its owner may read it (0600).
   bool SaveToFile(const std::string& path) const;
 
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;

@@ -114,6 +114,11 @@ void readWindowsAndFtp(const TIniFile& ini, TSettings& s, const TSettings& d) {
   s.Ftp.Folder = ini.ReadString(kFtp, "Folder", "");
   s.Ftp.FileName = ini.ReadString(kFtp, "FileName", "");
   s.Ftp.WebFolder = ini.ReadString(kFtp, "WebFolder", "");
+  s.Ftp.PlainFtp = ini.ReadBool(kFtp, "PlainFtp", false);
+  s.Ftp.ServiceHost = ini.ReadString(kFtp, "ServiceHost", "");
+  s.Ftp.ServiceUser = ini.ReadString(kFtp, "ServiceUser", "");
+  s.Ftp.ServicePass = ini.ReadString(kFtp, "ServicePass", "");
+  s.Ftp.ServiceAddress = ini.ReadString(kFtp, "ServiceAddress", "");
 }
 
 void writeMain(const TSettings& s, TIniFile& ini) {
@@ -191,6 +196,11 @@ void writeWindowsAndFtp(const TSettings& s, TIniFile& ini) {
   ini.WriteString(kFtp, "Folder", s.Ftp.Folder);
   ini.WriteString(kFtp, "FileName", s.Ftp.FileName);
   ini.WriteString(kFtp, "WebFolder", s.Ftp.WebFolder);
+  ini.WriteBool(kFtp, "PlainFtp", s.Ftp.PlainFtp);
+  ini.WriteString(kFtp, "ServiceHost", s.Ftp.ServiceHost);
+  ini.WriteString(kFtp, "ServiceUser", s.Ftp.ServiceUser);
+  ini.WriteString(kFtp, "ServicePass", s.Ftp.ServicePass);
+  ini.WriteString(kFtp, "ServiceAddress", s.Ftp.ServiceAddress);
 }
 
 }  // namespace

@@ -40,9 +40,15 @@ struct TEngineSettings {
   std::string HubCommand;   // command line of the external engine (Engine 2)
 };
 
-// The six HTML export upload fields (section FTP); the password is plain text.
+// The six HTML export upload fields (section FTP); the password is plain text,
+// so the settings file is written readable by its owner alone. `PlainFtp`
+// turns off FTP over TLS (used when the server offers it). The upload
+// service "Morvenhall" is an account of its own: host (with an optional
+// ":port"), user, password, and the public web address of its folder "http".
 struct TFtpSettings {
   std::string Site, User, Pass, Folder, FileName, WebFolder;
+  bool PlainFtp = false;
+  std::string ServiceHost, ServiceUser, ServicePass, ServiceAddress;
 };
 
 struct TSettings {

@@ -135,6 +135,8 @@ int runDbMaint(Args& args);
 // "pdn from-text" and "db export --rtf" (cmd_exchange.cpp), given the arguments from the subcommand on.
 int runPdnFromText(Args& args);
 int runDbExportRtf(Args& args);
+// "db export ... --html" (cmd_export_html.cpp), given the arguments from "export" on.
+int runDbExportHtml(Args& args);
 
 using CommandFn = int (*)(Args& args);
 

@@ -212,6 +212,7 @@ int runDb(Args& args) {
   if (args.front() == "sort") return runDbSort(args);
   if (isDbMaintCommand(args.front())) return runDbMaint(args);
   if (args.front() == "export" && args.hasOption("rtf")) return runDbExportRtf(args);
+  if (args.front() == "export" && args.hasOption("html")) return runDbExportHtml(args);
   const std::string v = args.option("variant");
   const TypeOfGame variant = v.empty() ? static_cast<TypeOfGame>(programSettings().TypeOfGame) : parseVariant(v);
   const std::string range = args.option("games");
@@ -248,6 +249,8 @@ const CommandRegistrar kDb(
     "db import DB FILE.pdn [--variant V]\n"
     "db export DB FILE.pdn [--games RANGE] [--encoding E]\n"
     "db export DB FILE.rtf --rtf [--games RANGE]\n"
+    "db export DB PAGE.htm --html [--games RANGE] [--title T] [--plain] [--no-pdn] [--no-diagrams]\n"
+    "  [--no-tournaments] [--size N] [--reversed] [--ftp|--service]\n"
     "db list DB [--from N] [--count K]\n"
     "db show DB N\n"
     "db info DB\n"
@@ -281,6 +284,13 @@ const CommandRegistrar kDb(
     "            page of the settings, CP1251 unless changed). With --rtf the games are\n"
     "            written as one RTF document (replacing FILE; extension .rtf), diagrams\n"
     "            in the \"Veltra Draughts\" font.\n"
+    "            With --html: a framed site PAGE.htm with a move player (--plain: one\n"
+    "            page), its files in PAGE.files and the player's squares in pics/;\n"
+    "            diagrams of [#] comments as GIF pictures of --size pixels. --ftp\n"
+    "            uploads it to the FTP server of the settings (section FTP: Site, User,\n"
+    "            Pass, Folder, WebFolder; TLS when offered unless PlainFtp=1), --service\n"
+    "            to the upload service (ServiceHost, ServiceUser, ServicePass,\n"
+    "            ServiceAddress) under a random name.\n"
     "  list      one line per game: number | players | event, site [round] | date |\n"
     "            result | moves | flags.\n"
     "  show      one game as PDN, names and comments as UTF-8.\n"
@@ -321,6 +331,7 @@ const CommandRegistrar kDb(
     "  veltra-cli db export club best.rtf --rtf --games 1-10\n"
     "  veltra-cli db match-games club && veltra-cli db cleanup club --quick\n"
     "  veltra-cli db set-headers club --games 1-3 --white \"Player [$]\"\n",
+    "  veltra-cli db export club site.htm --html --games 1-20 --title \"Club games\"\n",
     runDb);
 
 }  // namespace
