@@ -330,7 +330,7 @@ const CommandRegistrar kDb(
     "  veltra-cli db export club best.pdn --games 1-10 --encoding utf-8\n"
     "  veltra-cli db export club best.rtf --rtf --games 1-10\n"
     "  veltra-cli db match-games club && veltra-cli db cleanup club --quick\n"
-    "  veltra-cli db set-headers club --games 1-3 --white \"Player [$]\"\n",
+    "  veltra-cli db set-headers club --games 1-3 --white \"Player [$]\"\n"
     "  veltra-cli db export club site.htm --html --games 1-20 --title \"Club games\"\n",
     runDb);
 

@@ -130,7 +130,8 @@ TEST(Settings, FreshFileHoldsEveryKeyInCloseOrder) {
         "MainMaximized=1\n\n[FTP]\nSite=\nUser=\nPass=\nFolder=\nFileName=\nWebFolder=\n"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   }
-  EXPECT_EQ(text.substr(text.size() - 11), "WebFolder=\n");
+  const std::string upload = "WebFolder=\nPlainFtp=0\nServiceHost=\nServiceUser=\nServicePass=\nServiceAddress=\n";
+  EXPECT_EQ(text.substr(text.size() - upload.size()), upload);
   // Reading the fresh file gives the defaults back.
   TSettings back;
   ReadSettings(ini, "/p/", back);
