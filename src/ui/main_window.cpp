@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/diagram_commands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,6 +117,7 @@ TMainWindow::TMainWindow(TUiServices* services, QWidget* parent) : QMainWindow(p
   timer_->start();
   ChangeLanguage();
   AttachExchangeCommands(*this, *AttachDatabaseWindow(*this, services_), *services_);
+  AttachDiagramCommands(*this, services_);
 }
 
 TMainWindow::~TMainWindow() {

@@ -23,6 +23,7 @@
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_ui_services.h"
 #include "ui/db/db_maint_hooks.h"
+#include "ui/db/html_export_hooks.h"
 #include "ui/db/db_panel.h"
 #include "ui/db/pattern_board.h"
 #include "ui/db/progress_window.h"
@@ -65,6 +66,7 @@ TDatabaseForm::TDatabaseForm(TUiServices* services, QWidget* parent) : QDialog(p
   buildMenus();
   buildToolBar();
   AttachMaintenanceCommands(*this);
+  AttachHtmlExport(*this);
   Recaption();
   resize(1000, 600);
   panel_->setFocus();
