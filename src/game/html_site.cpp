@@ -71,11 +71,12 @@ struct TFrameSizes {
   const char* rows;
   int cell;
 };
+// The board table, its line break and the buttons fit in the frame.
 TFrameSizes frameSizes(int squares) {
-  if (squares > 50) return {"405,*", "450,*", 33};
-  if (squares > 40) return {"345,*", "390,*", 28};
-  if (squares > 32) return {"345,*", "335,*", 28};
-  return {"295,*", "335,*", 24};
+  if (squares > 50) return {"405,*", "450,*", 30};
+  if (squares > 40) return {"345,*", "390,*", 26};
+  if (squares > 32) return {"345,*", "335,*", 21};
+  return {"295,*", "335,*", 21};
 }
 
 std::string styleBlock(const THtmlStyle& style) {

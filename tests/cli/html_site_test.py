@@ -8,6 +8,7 @@ Frames of pages opened from files reach each other only with Chromium's
 import os
 import shutil
 import sys
+import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -25,6 +26,17 @@ def board(driver):
               "clear.gif": "6"}
     srcs = driver.execute_script("return Array.from(document.images).map(function(i){return i.src;});")
     return "".join(digits[s.rsplit("/", 1)[1]] for s in srcs)
+
+
+def board_when(driver, condition, seconds=10):
+    """The board once `condition` holds for it (a page loading in a frame
+    fills the board when its load ends); the last one read otherwise."""
+    end = time.time() + seconds
+    b = board(driver)
+    while not condition(b) and time.time() < end:
+        time.sleep(0.05)
+        b = board(driver)
+    return b
 
 
 def square(b, name):
@@ -53,7 +65,7 @@ def main():
     driver = webdriver.Chrome(service=service, options=options)
     try:
         driver.get("file://" + site)
-        start = board(driver)
+        start = board_when(driver, lambda b: b[24:36] == "660303030366")
         check(start[2 * 12:3 * 12] == "660303030366", "top row of the start: " + start[24:36])
         check(square(start, "c3") == "2" and square(start, "d4") == "1", "start position")
 
@@ -96,7 +108,7 @@ def main():
         check(len(links) == 4, "links: %d" % len(links))  # three games and the PDN file
         links[1].click()
         driver.switch_to.default_content()
-        intl = board(driver)
+        intl = board_when(driver, lambda b: b[12:24] == "603030303036")
         check(intl[12:24] == "603030303036", "International start row: " + intl[12:24])
 
         # The plain page: its diagrams are loaded pictures of the chosen size.
