@@ -33,20 +33,25 @@ QStringList RunEngineGamesScreenshots(TMainWindow& w, const QString& folder) {
     if (widget.grab().save(path)) written << path;
   };
   TGameWindow& game = w.Window();
-  // Autoplay from the start position at "Level C", one second a move; the
-  // Set time dialog is confirmed as it comes.
+  // Autoplay from the start position at "Level C", one second a move. The
+  // Set time dialog, and the result message when the game ends early, are
+  // confirmed whenever they come up.
   game.NewGame(0);
   game.SetLevel(5);
   game.SetTimeControl(5);
-  QTimer::singleShot(500, [] {
+  QTimer confirm;
+  confirm.setInterval(200);
+  QObject::connect(&confirm, &QTimer::timeout, [] {
     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
   });
+  confirm.start();
   if (QAction* autoplay = w.Action("autoplay")) autoplay->trigger();
   settle(120);
   save(w, "12-autoplay");
   game.StopButton();
   game.StopEngine();
   settle(4);
+  confirm.stop();
 
   TEnginesTournDialog tourn(&w);
   tourn.AddEngines({QStringLiteral("EvalFunc/Russian/Russian.eng")});
