@@ -386,7 +386,7 @@ int randomIn(std::mt19937& rng, int from, int to) {
 // Plays one game from sortition position p and stores it; +1 when `first`
 // (playing side 0 when `firstIsSide0`) won, -1 when it lost, 0 a draw;
 // nullopt when the work must end (stop, failure; the message is out).
-struct TGameSpec {
+struct TStoredGameSetup {
   const TEngineParams* side0;
   const TEngineParams* side1;
   std::string tournament;
@@ -396,21 +396,21 @@ struct TGameSpec {
 };
 
 std::optional<int> playStoredGame(TVeltraDB& sortition, int32_t p, TypeOfGame t, TVeltraDB& games,
-                                  const TGameSpec& spec, TEngineGameEnv& env) {
+                                  const TStoredGameSetup& setup, TEngineGameEnv& env) {
   TGame game;
   std::string error;
   if (!PrepareSortitionGame(sortition, p, t, env.Clock, env.Texts.NewGame, game, &error)) {
     message(env, error, false);
     return std::nullopt;
   }
-  game.WhiteName = spec.side0->EvalFunc.Name;
-  game.BlackName = spec.side1->EvalFunc.Name;
-  game.Tournament = spec.tournament;
-  if (!spec.site.empty()) game.Site = spec.site;
-  game.Header.Round = spec.round;
-  game.Header.Subround = spec.subround;
+  game.WhiteName = setup.side0->EvalFunc.Name;
+  game.BlackName = setup.side1->EvalFunc.Name;
+  game.Tournament = setup.tournament;
+  if (!setup.site.empty()) game.Site = setup.site;
+  game.Header.Round = setup.round;
+  game.Header.Subround = setup.subround;
   if (env.Sink) env.Sink->GameChanged(game, env.Clock);
-  const TEngineGameOutcome out = PlayEngineGame(game, *spec.side0, *spec.side1, true, env);
+  const TEngineGameOutcome out = PlayEngineGame(game, *setup.side0, *setup.side1, true, env);
   if (out.Stopped || out.Failed) return std::nullopt;
   if (!WriteGame(game, 0, games, false)) {
     message(env, "Cannot save the game to " + games.DBNameIdx + ": " + games.LastError, false);
@@ -485,8 +485,8 @@ bool RunEnginesMatch(const TEnginesMatchOptions& options, TVeltraDB& sortition, 
         for (int sub = 1; sub <= 2; ++sub) {
           const bool setFirst = sub == 1;
           if (!setFirst) env.Clock.Swap();
-          const TGameSpec spec{setFirst ? &set : &base, setFirst ? &base : &set, std::to_string(i), "", p, sub};
-          const std::optional<int> won = playStoredGame(sortition, p, t, games, spec, env);
+          const TStoredGameSetup setup{setFirst ? &set : &base, setFirst ? &base : &set, std::to_string(i), "", p, sub};
+          const std::optional<int> won = playStoredGame(sortition, p, t, games, setup, env);
           if (!setFirst) env.Clock.Swap();
           if (!won) return env.Stopped();
           const int forSet = setFirst ? *won : -*won;
@@ -630,12 +630,12 @@ TEnginesTournamentResult RunEnginesTournament(const TEnginesTournamentOptions& o
           for (int sub = 1; sub <= 2; ++sub) {
             const bool jFirst = sub == 1;
             if (!jFirst) env.Clock.Swap();
-            TGameSpec spec{jFirst ? &ej.Params : &ek.Params, jFirst ? &ek.Params : &ej.Params,
+            TStoredGameSetup setup{jFirst ? &ej.Params : &ek.Params, jFirst ? &ek.Params : &ej.Params,
                            std::to_string(r) + "/ " + std::to_string(j) + " vs " + std::to_string(k),
                            EngineClockText(env.Clock.BaseTime[0]) + " vs " + EngineClockText(env.Clock.BaseTime[1]),
                            g, sub};
             const std::optional<int> won = playStoredGame(sortition, positions[static_cast<size_t>(g - 1)],
-                                                          o.Variant, games, spec, env);
+                                                          o.Variant, games, setup, env);
             if (!jFirst) env.Clock.Swap();
             if (!won) {
               result.Ok = env.Stopped();
