@@ -1,74 +1,14 @@
 // Tuning an engine parameter file on game results (engine/tune/tune.h).
 #include <cstdio>
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 
 #include "cli/cli.h"
-#include "database/db_access.h"
+#include "cli/tune_input.h"
 #include "engine/engine_file.h"
 #include "engine/tune/tune.h"
-#include "game/pdn_file.h"
 
 namespace veltra::cli {
 namespace {
-
-// Positions files larger than this are refused.
-constexpr uintmax_t kMaxPositionsFile = 1u << 30;
-
-// The quiet positions of the games of a PDN file or a database.
-void readGames(const std::string& path, TypeOfGame t, int skipPlies, uint32_t& gameNumber,
-               std::vector<TTunePosition>& out) {
-  size_t games = 0;
-  const size_t before = out.size();
-  if (DatabaseExists(path)) {
-    TVeltraDB db;
-    if (!OpenDatabase(path, db, false)) throw UsageError("cannot open database " + path);
-    const int32_t count = IndexRecordCount(db);
-    for (int32_t n = 1; n <= count; ++n) {
-      TGame game;
-      if (!ReadGame(db, n, false, game) || game.Header.TypeOfGame != t) continue;
-      AddGamePositions(game, t, ++gameNumber, skipPlies, out);
-      ++games;
-    }
-    CloseDatabase(db);
-  } else {
-    requireInputFile(path, "games file");
-    TPdnFileReader reader;
-    std::string error;
-    if (!reader.Open(path, &error)) throw UsageError(error);
-    for (TGame game; ReadNextPdnGame(reader, game, t);) {
-      if (game.Header.TypeOfGame != t) continue;
-      AddGamePositions(game, t, ++gameNumber, skipPlies, out);
-      ++games;
-    }
-  }
-  std::printf("%s: %zu games, %zu positions\n", path.c_str(), games, out.size() - before);
-}
-
-void readPositions(const std::string& path, TypeOfGame t, uint32_t& gameNumber, std::vector<TTunePosition>& out) {
-  requireInputFile(path, "positions file");
-  std::error_code ec;
-  if (std::filesystem::file_size(path, ec) > kMaxPositionsFile) throw UsageError("positions file too large: " + path);
-  std::ifstream in(path, std::ios::binary);
-  const size_t before = out.size();
-  // Game numbers are kept apart from those of other files.
-  const uint32_t offset = gameNumber;
-  long lineNo = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    TTunePosition p;
-    std::string error;
-    if (!ParseTunePositionLine(line, t, p, &error))
-      throw UsageError(path + " line " + std::to_string(lineNo) + ": " + error);
-    p.game += offset;
-    gameNumber = std::max(gameNumber, p.game);
-    out.push_back(p);
-  }
-  std::printf("%s: %zu positions\n", path.c_str(), out.size() - before);
-}
 
 int runTune(Args& args) {
   const std::string variantText = args.option("variant");
@@ -85,6 +25,12 @@ int runTune(Args& args) {
   options.seed = static_cast<uint32_t>(args.intOption("seed", 1, 0, 2000000000));
   options.tuneKing = !args.flag("keep-king");
   options.prior = static_cast<double>(args.intOption("prior", 100, 0, 100000000));
+  if (const std::string teacher = args.option("teacher"); !teacher.empty()) {
+    char* end = nullptr;
+    options.teacher = std::strtod(teacher.c_str(), &end);
+    if (end != teacher.c_str() + teacher.size() || !(options.teacher >= 0 && options.teacher <= 1))
+      throw UsageError("--teacher takes a number from 0 to 1");
+  }
   const int skipPlies = static_cast<int>(args.intOption("skip-plies", 10, 0, 1000));
   const std::string patternFile = args.option("patterns"), saveFile = args.option("save-positions");
   std::vector<std::string> gameFiles, positionFiles;
@@ -138,14 +84,16 @@ const CommandRegistrar tuneCommand(
     "tune",
     "tune --variant V (--games FILE | --positions FILE)... --engine IN.eng --out OUT.eng [--iterations N]\n"
     "      [--patterns FILE] [--skip-plies N] [--hold-out PERCENT] [--patience N] [--min-count N]\n"
-    "      [--prior N] [--keep-king] [--seed S] [--save-positions FILE]",
+    "      [--prior N] [--keep-king] [--teacher L] [--seed S] [--save-positions FILE]",
     "Fits the values of an engine parameter file to game results (logistic regression of\n"
     "the static evaluation on quiet positions) and writes the result to OUT.eng. Tuned:\n"
     "the men's square values, the multi-square patterns (with their images for the other\n"
     "side), side balance, the long kings' road terms and the king value, per stage.\n"
     "--games FILE takes the games of a PDN file or a database; --positions FILE a file of\n"
-    "lines \"GAME RESULT FEN\" as --save-positions writes it. Positions are the quiet ones\n"
-    "(no capture for either side) after the first --skip-plies N plies (default 10).\n"
+    "lines \"GAME RESULT FEN [SCORE]\" as --save-positions and `label` write them. Positions\n"
+    "are the quiet ones (no capture for either side) after the first --skip-plies N plies\n"
+    "(default 10). --teacher L (0 to 1) makes the target of a position with a SCORE\n"
+    "(1 - L) * result + L * sigmoid(K * SCORE).\n"
     "--hold-out PERCENT of the games (default 10) are held out; the pass with the lowest\n"
     "held-out error is kept, and the tuning stops after --patience N passes (default 60)\n"
     "without a better one or after --iterations N passes (default 1000). Values used by\n"

@@ -95,27 +95,37 @@ TEST_F(TuneTest, PositionLinesReadBack) {
   ASSERT_TRUE(ParseTunePositionLine("3 1-0 B:Wa1:Bh8", kRussian, q, &error)) << error;
   EXPECT_EQ(q.result, 0.0f);
   EXPECT_EQ(q.pos, (TBitBoard64{bitOf32(1), bitOf32(32), 0}));
-  for (const char* bad : {"", "3 1-0", "x 1-0 W:Wa1:Bh8", "3 2-0 W:Wa1:Bh8", "3 1-0 W:Wz9:Bh8"})
+  EXPECT_FALSE(q.scored);
+  // A teacher's score for the side to move, as written.
+  p.scored = true;
+  p.score = -137;
+  ASSERT_TRUE(ParseTunePositionLine(TunePositionLine(p, kRussian), kRussian, q, &error)) << error;
+  EXPECT_TRUE(q.scored);
+  EXPECT_EQ(q.score, -137);
+  ASSERT_TRUE(ParseTunePositionLine("3 1-0 B:Wa1:Bh8 25", kRussian, q, &error)) << error;
+  EXPECT_EQ(q.score, 25);
+  EXPECT_EQ(q.result, 0.0f);
+  for (const char* bad : {"", "3 1-0", "x 1-0 W:Wa1:Bh8", "3 2-0 W:Wa1:Bh8", "3 1-0 W:Wz9:Bh8",
+                          "3 1-0 W:Wa1:Bh8 32001", "3 1-0 W:Wa1:Bh8 99999999999", "3 1-0 W:Wa1:Bh8 1x"})
     EXPECT_FALSE(ParseTunePositionLine(bad, kRussian, q, &error)) << bad;
 }
 
-// Results drawn from a known evaluation: the tuner finds its values again.
-TEST_F(TuneTest, RecoversTheValuesOfAKnownEvaluation) {
-  const uint64_t all = VariantRules[kRussian].AllSquares;
+// A known evaluation: men of W on squares 13-16 are worth 25, on 5-8 -25 (the
+// square values of a stage add up to 0, as in the start set), side balance
+// -6; and the start set the tuner begins from (material only).
+int knownSquareValue(int sq) { return sq >= 13 && sq <= 16 ? 25 : sq >= 5 && sq <= 8 ? -25 : 0; }
+
+void knownEvaluation(TEvalFuncNew& truth, TEvalFuncNew& start) {
   const int shift = VariantRules[kRussian].FlipShift;
-  // The truth: men of W on squares 13-16 are worth 25, on 5-8 -25 (the
-  // square values of a stage add up to 0, as in the start set), side balance -6.
-  TEvalFuncNew truth, start;
   for (TEvalFuncNew* ef : {&truth, &start})
     for (int s = 0; s < kStages; ++s) {
       ef->Param[s][kParManValue] = 100;
       ef->Param[s][kParKingValue] = 300;
     }
   for (int s = 0; s < kStages; ++s) truth.Param[s][kParSideBalance] = -6;
-  auto valueOf = [](int sq) { return sq >= 13 && sq <= 16 ? 25 : sq >= 5 && sq <= 8 ? -25 : 0; };
   for (int sq = 1; sq <= 32; ++sq) {
     const uint64_t m = bitOf32(sq);
-    const int v = valueOf(sq);
+    const int v = knownSquareValue(sq);
     if (v == 0) continue;
     truth.Patt.push_back({{m, 0, 0}, {v, v, v, v}});
     truth.Patt.push_back({{0, TurnSet64(m, shift), 0}, {-v, -v, -v, -v}});
@@ -123,23 +133,47 @@ TEST_F(TuneTest, RecoversTheValuesOfAKnownEvaluation) {
   truth.Size = static_cast<int32_t>(truth.Patt.size());
   CompileEvalFunc(truth);
   CompileEvalFunc(start);
+}
 
+// Random positions of men with the truth's score (p.score) and its win
+// chance at scale k; `drawn` results are 0 or 1 drawn with that chance,
+// otherwise the chance itself.
+std::vector<TTunePosition> knownPositions(const TEvalFuncNew& truth, double k, bool drawn) {
   std::mt19937 rng(5);
   std::vector<int> squares;
-  for (uint64_t rest = all; rest; rest &= rest - 1) squares.push_back(std::countr_zero(rest));
+  for (uint64_t rest = VariantRules[kRussian].AllSquares; rest; rest &= rest - 1) squares.push_back(std::countr_zero(rest));
   std::vector<TTunePosition> positions;
-  const double k = 0.012;
   for (uint32_t i = 0; i < 8000; ++i) {
     std::shuffle(squares.begin(), squares.end(), rng);
     const int nw = 3 + static_cast<int>(rng() % 8), nb = 3 + static_cast<int>(rng() % 8);
     TTunePosition p;
     for (int j = 0; j < nw + nb; ++j) (j < nw ? p.pos.w : p.pos.b) |= uint64_t{1} << squares[j];
-    const int e = EvaluatePosition(p.pos, 0, StageOf(p.pos, truth), truth, kRussian);
-    p.result = static_cast<float>(1 / (1 + std::exp(-k * e)));
+    p.score = EvaluatePosition(p.pos, 0, StageOf(p.pos, truth), truth, kRussian);
+    const double chance = 1 / (1 + std::exp(-k * p.score));
+    p.result = drawn ? (std::uniform_real_distribution<double>(0, 1)(rng) < chance ? 1.0f : 0.0f)
+                     : static_cast<float>(chance);
     p.game = i;
     positions.push_back(p);
   }
+  return positions;
+}
 
+void expectKnownSquareValues(const TEvalFuncNew& tuned, int margin) {
+  const int shift = VariantRules[kRussian].FlipShift;
+  for (int sq = 1; sq <= 32; ++sq) {
+    const int bit = SquareToBit32[sq - 1];
+    EXPECT_NEAR(tuned.WhiteFields[0][bit], knownSquareValue(sq), margin) << "square " << sq;
+    const int twinBit = std::countr_zero(TurnSet64(uint64_t{1} << bit, shift));
+    EXPECT_EQ(tuned.BlackFields[0][twinBit], -tuned.WhiteFields[0][bit]);
+  }
+}
+
+// Results drawn from a known evaluation: the tuner finds its values again.
+TEST_F(TuneTest, RecoversTheValuesOfAKnownEvaluation) {
+  TEvalFuncNew truth, start;
+  knownEvaluation(truth, start);
+  const double k = 0.012;
+  const std::vector<TTunePosition> positions = knownPositions(truth, k, false);
   TTuneOptions options;
   options.iterations = 400;
   options.prior = 0;  // exact results: nothing to pull against
@@ -150,12 +184,31 @@ TEST_F(TuneTest, RecoversTheValuesOfAKnownEvaluation) {
   EXPECT_LT(r.heldOutAfter, r.heldOutBefore / 20);
   EXPECT_NEAR(tuned.Param[0][kParSideBalance], -6, 1);
   EXPECT_EQ(tuned.Param[0][kParKingValue], 300);  // no kings: nothing to change it
-  for (int sq = 1; sq <= 32; ++sq) {
-    const int bit = SquareToBit32[sq - 1];
-    EXPECT_NEAR(tuned.WhiteFields[0][bit], valueOf(sq), 1) << "square " << sq;
-    const int twinBit = std::countr_zero(TurnSet64(uint64_t{1} << bit, shift));
-    EXPECT_EQ(tuned.BlackFields[0][twinBit], -tuned.WhiteFields[0][bit]);
-  }
+  expectKnownSquareValues(tuned, 1);
+}
+
+// Won or lost games say little about a square value; the teacher's exact
+// scores carry it whole, so the blend with them finds the values that the
+// results alone miss.
+TEST_F(TuneTest, TeacherScoresStandInForNoisyResults) {
+  TEvalFuncNew truth, start;
+  knownEvaluation(truth, start);
+  std::vector<TTunePosition> positions = knownPositions(truth, 0.012, true);
+  TTuneOptions options;
+  options.iterations = 400;
+  options.prior = 0;
+  options.learningRate = 0.3;
+  TEvalFuncNew fromResults = start;
+  TuneEvalFunc(fromResults, kRussian, positions, options);
+  for (TTunePosition& p : positions) p.scored = true;
+  options.teacher = 1;
+  TEvalFuncNew fromTeacher = start;
+  TuneEvalFunc(fromTeacher, kRussian, positions, options);
+  expectKnownSquareValues(fromTeacher, 2);
+  int missed = 0;
+  for (int sq = 1; sq <= 32; ++sq)
+    missed += std::abs(fromResults.WhiteFields[0][SquareToBit32[sq - 1]] - knownSquareValue(sq)) > 2;
+  EXPECT_GT(missed, 0);
 }
 
 }  // namespace

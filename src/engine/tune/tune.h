@@ -35,6 +35,10 @@ struct TTunePosition {
   TBitBoard64 pos;
   float result = 0.5f;
   uint32_t game = 0;  // number of the game it comes from (held-out games are chosen by it)
+  // A teacher's score of the position for W, in hundredths of a man (for
+  // example the value of a deeper search), when `scored`.
+  bool scored = false;
+  int32_t score = 0;
 };
 
 // Quiet: neither the side to move nor the opponent has a capture.
@@ -47,9 +51,13 @@ bool IsQuietPosition(const TBitBoard64& pos, TypeOfGame t);
 int AddGamePositions(const TGame& game, TypeOfGame t, uint32_t gameNumber, int skipPlies,
                      std::vector<TTunePosition>& out);
 
-// A positions file: one position a line, "GAME RESULT FEN" with the game's
-// number, its result from White's view ("1-0", "0-1", "1/2-1/2") and the
-// position as FEN. Lines starting with "#" are comments.
+// A positions file: one position a line, "GAME RESULT FEN [SCORE]" with the
+// game's number, its result from White's view ("1-0", "0-1", "1/2-1/2"), the
+// position as FEN and, optionally, a teacher's score from the view of the
+// side to move in hundredths of a man. Positions are written with the side
+// to move as White. Lines starting with "#" are comments.
+// Largest size of a score in a positions file.
+constexpr int32_t kMaxTeacherScore = 32000;
 std::string TunePositionLine(const TTunePosition& p, TypeOfGame t);
 // Reads one line; false (with *error) for a malformed one.
 bool ParseTunePositionLine(std::string_view line, TypeOfGame t, TTunePosition& p, std::string* error);
@@ -65,6 +73,9 @@ struct TTuneOptions {
   double prior = 100;
   int minCount = 30;       // a value is tuned only when this many training positions use it
   bool tuneKing = true;    // tune the king value and the road terms of long kings
+  // Weight of the teacher's score in the target of a scored position:
+  // (1 - teacher) * result + teacher * sigmoid(K * score). 0: results only.
+  double teacher = 0;
   uint32_t seed = 1;       // chooses the held-out games
   // Called after each pass (pass number, training error, held-out error).
   std::function<void(int, double, double)> progress;

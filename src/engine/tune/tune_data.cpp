@@ -58,7 +58,9 @@ std::string TunePositionLine(const TTunePosition& p, TypeOfGame t) {
   TBrd b{};
   Bit64toBoard(p.pos, b, t);
   const char* result = p.result > 0.75f ? "1-0" : p.result < 0.25f ? "0-1" : "1/2-1/2";
-  return std::to_string(p.game) + " " + result + " " + PositionToFenValue(b, white, t);
+  std::string line = std::to_string(p.game) + " " + result + " " + PositionToFenValue(b, white, t);
+  if (p.scored) line += " " + std::to_string(p.score);
+  return line;
 }
 
 bool ParseTunePositionLine(std::string_view line, TypeOfGame t, TTunePosition& p, std::string* error) {
@@ -79,14 +81,31 @@ bool ParseTunePositionLine(std::string_view line, TypeOfGame t, TTunePosition& p
   else if (result == "0-1") whiteResult = 0;
   else if (result == "1/2-1/2") whiteResult = 0.5f;
   else return fail("bad result (1-0, 0-1 or 1/2-1/2)");
+  // The FEN, then an optional score: a last word that is a whole number.
+  std::string_view fen = line.substr(b + 1);
+  bool scored = false;
+  int32_t score = 0;
+  if (const size_t c = fen.rfind(' '); c != std::string_view::npos) {
+    const std::string_view text = fen.substr(c + 1);
+    const auto [scoreEnd, scoreEc] = std::from_chars(text.data(), text.data() + text.size(), score);
+    if (scoreEc == std::errc::result_out_of_range || (scoreEc == std::errc() && scoreEnd == text.data() + text.size() &&
+                                                      (score < -kMaxTeacherScore || score > kMaxTeacherScore)))
+      return fail("score out of range");
+    if (scoreEc == std::errc() && scoreEnd == text.data() + text.size()) {
+      scored = true;
+      fen = fen.substr(0, c);
+    }
+  }
   TBoard board = StartBoard(t);
   TDColor side = white;
   std::string fenError;
-  if (!ReadFenStrict(t, line.substr(b + 1), board.b, side, &fenError)) {
+  if (!ReadFenStrict(t, fen, board.b, side, &fenError)) {
     if (error) *error = fenError;
     return false;
   }
   p.game = game;
+  p.scored = scored;
+  p.score = score;
   BoardToBit64(board, p.pos, t);
   if (side != white) FlipBit64(p.pos, t);
   p.result = side == white ? whiteResult : 1.0f - whiteResult;

@@ -44,6 +44,7 @@ struct Model {
   std::vector<uint32_t> rowStart, index;
   std::vector<int8_t> coef;
   std::vector<float> base, result;
+  std::vector<float> teacher;  // the teacher's score, NaN when none
   std::vector<uint8_t> stage, kingsW, kingsB;
   std::vector<uint8_t> heldOut;
   double k = 0.01;
@@ -219,6 +220,7 @@ void compilePositions(const TEvalFuncNew& ef, TypeOfGame t, const std::vector<TT
     for (const auto& [index, x] : row) base -= m.theta[index] * x;
     m.base.push_back(static_cast<float>(base));
     m.result.push_back(p.result);
+    m.teacher.push_back(p.scored ? static_cast<float>(p.score) : std::nanf(""));
     // Held-out games: chosen by a hash of the game number.
     const uint32_t h = (p.game ^ options.seed * 0x9E3779B9u) * 2654435761u;
     m.heldOut.push_back((h >> 8) % 10000 < options.holdOut * 10000 ? 1 : 0);
@@ -308,6 +310,18 @@ TTuneReport TuneEvalFunc(TEvalFuncNew& ef, TypeOfGame t, const std::vector<TTune
   // the men's square values together can stand in for the man value, so a
   // scale fitted again would let all values drift together.
   m.k = fitK(m);
+  // Targets: the result, blended with the teacher's score where there is one.
+  if (options.teacher > 0) {
+    const double l = std::clamp(options.teacher, 0.0, 1.0);
+    auto blend = [&](float result, double score) {
+      return static_cast<float>((1 - l) * result + l * sigmoid(m.k * score));
+    };
+    for (size_t i = 0; i < m.size(); ++i)
+      if (!std::isnan(m.teacher[i])) m.result[i] = blend(m.result[i], m.teacher[i]);
+    for (auto* set : {&train, &held})
+      for (TTunePosition& p : *set)
+        if (p.scored) p.result = blend(p.result, p.score);
+  }
   report.trainBefore = TuneError(ef, t, train, m.k);
   report.heldOutBefore = TuneError(ef, t, held, m.k);
 
