@@ -1,12 +1,20 @@
 // The other side of the Hub protocol: an external engine in a child process,
 // used by engine matches and by the windows' analysis and play. Calls block
 // the calling thread; one search at a time.
+//
+// Engines of the first version of the protocol (Scan 2.0 among them) are
+// told apart by their answer to `hub` (a `name ...` line instead of `id
+// name=...`) and spoken to in that version: `set NAME VALUE`, `new`,
+// `pos <w|b><50 squares>` followed by `move M` lines, `time MS` / `depth N` /
+// `level MOVES TIME_MS INC_MS`, `go` or `analyse`, answered by positional
+// `info` lines and `move M [PONDER]`.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,7 +23,9 @@
 
 namespace veltra::hub {
 
-// The fields of an `info` line, as the engine wrote them (empty when absent).
+// The fields of an `info` line, as the engine wrote them (empty when absent);
+// the score is in men, from the side to move's view (an engine of the first
+// version gives hundredths of a man, which are turned into men here).
 struct THubInfo {
   std::string depth, score, nodes, time, nps, pv;
 };
@@ -48,6 +58,8 @@ class THubClient {
   const std::string& Name() const { return name_; }
   // The parameter names the engine announced.
   const std::vector<std::string>& Params() const { return params_; }
+  // The protocol version the engine speaks: 1 or 2 (known after Start).
+  int Version() const { return version_; }
   void NewGame();
   // Searches and returns the engine's move, checked to be legal. `info`
   // receives every info line; when `stop` becomes true the search is asked
@@ -72,7 +84,18 @@ class THubClient {
   std::vector<std::string> params_;
   std::string engineError_;
   bool running_ = false;
+  int version_ = 2;
 };
+
+// The commands of a first-version search that follow its position: the
+// limit of a `level` text ("move-time=1" -> "time 1000", "depth=9" ->
+// "depth 9", "time=60 inc=1" -> "level 0 60000 1000", "infinite" -> none)
+// and `go` or `analyse`.
+std::vector<std::string> HubV1SearchCommands(const std::string& level, bool analyze);
+// The fields of a first-version `info` line ("info DEPTH MEAN_DEPTH SCORE
+// NODES TIME NPS PV...", the score in hundredths of a man); false when the
+// line is not one.
+bool ParseHubV1Info(std::string_view text, THubInfo& info);
 
 // Splits the moves of a game at its last capture or man move: the position
 // there and the reversible moves after it, which is what a Hub `pos` line
