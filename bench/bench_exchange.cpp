@@ -19,6 +19,8 @@
 #include "game/text_import.h"
 #include "rules/movegen.h"
 
+#include "random_games.h"
+
 namespace {
 
 using namespace veltra;
@@ -26,33 +28,7 @@ namespace fs = std::filesystem;
 
 constexpr int kGames = 100000;
 
-TGame randomGame(TypeOfGame t, uint32_t seed, int plies) {
-  TGame g;
-  ClearGame(g, t);
-  PackBoard(StartBoard(t), g.StartBoard);
-  auto list = std::make_unique<TMoveList>();
-  int32_t node = 0;
-  TBoard b = GameStartBoard(g);
-  TDColor side = white;
-  for (int ply = 0; ply < plies; ++ply) {
-    int count = 0;
-    GenerateMoves(b, side, *list, t, count);
-    if (count == 0) break;
-    seed = seed * 1664525u + 1013904223u;
-    const TMove& m = (*list)[(seed >> 8) % static_cast<uint32_t>(count)];
-    const int32_t next = AppendMove(g, m, node, true);
-    if (ply == 10 && count > 1) AppendMove(g, (*list)[((seed >> 8) + 1) % static_cast<uint32_t>(count)], node, false);
-    if (ply % 17 == 3) g.CommentsAft[next] = "a comment on the move";
-    MakeMove(m, b, t);
-    side = Opponent(side);
-    node = next;
-  }
-  g.WhiteName = "White player " + std::to_string(seed % 500);
-  g.BlackName = "Black player " + std::to_string(seed % 300);
-  g.Tournament = "Generated";
-  g.Header.Result = kResultDraw;
-  return g;
-}
+TGame randomGame(TypeOfGame t, uint32_t seed, int plies) { return bench::RandomGame(t, seed, plies, {false, true}); }
 
 const fs::path& benchDir() {
   static const fs::path dir = [] {

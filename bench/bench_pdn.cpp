@@ -12,34 +12,13 @@
 #include "game/pdn_writer.h"
 #include "rules/movegen.h"
 
+#include "random_games.h"
+
 namespace {
 
 using namespace veltra;
 
-TGame randomGame(TypeOfGame t, uint32_t seed, int plies) {
-  TGame g;
-  ClearGame(g, t);
-  PackBoard(StartBoard(t), g.StartBoard);
-  GoToNode(g, 0);
-  auto list = std::make_unique<TMoveList>();
-  int32_t node = 0;
-  for (int ply = 0; ply < plies; ++ply) {
-    GoToNode(g, node);
-    int count = 0;
-    GenerateMoves(g.CurBoard, g.SideToMove, *list, t, count);
-    if (count == 0) break;
-    seed = seed * 1664525u + 1013904223u;
-    const int32_t next = AddMove(g, (*list)[(seed >> 8) % static_cast<uint32_t>(count)], node);
-    if (ply == 10 && count > 1) AddMove(g, (*list)[((seed >> 8) + 1) % static_cast<uint32_t>(count)], node);
-    if (ply % 17 == 3) g.CommentsAft[next] = "a comment on the move";
-    node = next;
-  }
-  g.WhiteName = "White player";
-  g.BlackName = "Black player";
-  g.Tournament = "Generated";
-  g.Header.Result = kResultDraw;
-  return g;
-}
+TGame randomGame(TypeOfGame t, uint32_t seed, int plies) { return bench::RandomGame(t, seed, plies); }
 
 const std::string& benchFile() {
   static const std::string path = [] {

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "game/variation_walk.h"
 #include "rules/movegen.h"
 #include "rules/notation.h"
 
@@ -82,7 +83,7 @@ std::string markSymbols(const TMove& m) {
 }
 
 // One game being written.
-class THtmlGameWriter {
+class THtmlGameWriter : private TVariationWalker {
  public:
   THtmlGameWriter(const TGame& game, const std::string& pagePath, bool active, bool diagrams, int& pictureNo,
                   const THtmlexportparams& params, const THtmlStyle& style)
@@ -106,8 +107,13 @@ class THtmlGameWriter {
     int32_t node = 0;
   };
 
-  void writeLine(int32_t node, const TBoard& position, int level, int style, int ply);
-  bool startsShortLine(int32_t node) const;
+  // The moves along the shared variation walk.
+  void OnMove(const TWalkMove& m) override {
+    htmlMove(moveText(m.node), m.style, m.node, m.before, m.after, m.numberNeeded, m.ply);
+  }
+  void OnToken(const char* token, int style, int) override { htmlMove(token, style, 0, nullptr, nullptr, false, 0); }
+  void OnParagraphOpen(int) override { body_.push_back("<div class=\"q\">"); }
+  void OnParagraphClose(int) override { body_.push_back("</div>"); }
   void htmlMove(const std::string& text, int style, int32_t node, const TBoard* before, const TBoard* after,
                 bool numberNeeded, int ply);
   void htmlComment(const std::string& text, const TBoard& position);
@@ -134,16 +140,6 @@ class THtmlGameWriter {
   std::vector<std::string> body_;
   std::string pictureError_;
 };
-
-bool THtmlGameWriter::startsShortLine(int32_t node) const {
-  for (size_t steps = 0; steps <= kids_.size(); ++steps) {
-    const auto& k = kids_[node];
-    if (k.size() > 1) return false;
-    if (k.empty()) return true;
-    node = k[0];
-  }
-  return false;
-}
 
 void THtmlGameWriter::picture(const TBoard& position, const std::string& src) {
   ++pictureNo_;
@@ -205,53 +201,6 @@ void THtmlGameWriter::htmlMove(const std::string& text, int style, int32_t node,
   body_.push_back(s + " ");
   // 8. The comment after the move shows the position after it.
   if (node != 0 && !g_.CommentsAft[node].empty()) htmlComment(g_.CommentsAft[node] + " ", *after);
-}
-
-// WriteLine of the RTF writer: the main move first, then the alternatives,
-// inline when they are all short and the line is a variation block, else
-// one indented block each.
-void THtmlGameWriter::writeLine(int32_t node, const TBoard& position, int level, int style, int ply) {
-  bool numberNeeded = node == 0;
-  TBoard pos = position;
-  for (size_t steps = 0; steps <= kids_.size(); ++steps) {
-    // 1. The children.
-    const auto& k = kids_[node];
-    if (k.empty()) return;
-    // 2. The main continuation.
-    const int32_t k1 = k[0];
-    TBoard after1 = pos;
-    if (ValidMove(g_.Moves[k1], t_)) MakeMove(g_.Moves[k1], after1, t_);
-    htmlMove(moveText(k1), style, k1, &pos, &after1, numberNeeded, ply);
-    // 3. The alternatives.
-    if (k.size() > 1) {
-      bool allShort = true;
-      for (size_t j = 1; j < k.size() && allShort; ++j) allShort = startsShortLine(k[j]);
-      for (size_t j = 1; j < k.size(); ++j) {
-        TBoard after = pos;
-        if (ValidMove(g_.Moves[k[j]], t_)) MakeMove(g_.Moves[k[j]], after, t_);
-        if (allShort && style == 1) {
-          htmlMove(j == 1 ? "(" : ";", 2, 0, nullptr, nullptr, false, 0);
-          htmlMove(moveText(k[j]), 2, k[j], &pos, &after, true, ply);
-          writeLine(k[j], after, level, 2, ply + 1);
-        } else {
-          body_.push_back("<div class=\"q\">");
-          htmlMove("[", 1, 0, nullptr, nullptr, false, 0);
-          htmlMove(moveText(k[j]), 1, k[j], &pos, &after, true, ply);
-          writeLine(k[j], after, level + 1, 1, ply + 1);
-          htmlMove("]", 1, 0, nullptr, nullptr, false, 0);
-          body_.push_back("</div>");
-        }
-      }
-      if (allShort && style == 1) htmlMove(")", 2, 0, nullptr, nullptr, false, 0);
-      numberNeeded = true;
-    } else {
-      numberNeeded = false;
-    }
-    // 4. On along the main continuation.
-    node = k1;
-    pos = after1;
-    ++ply;
-  }
 }
 
 // The next position of an entry: that of the first child of its node; a
@@ -351,7 +300,7 @@ bool THtmlGameWriter::Write(std::vector<std::string>& out, std::string& error) {
   if (!g_.CommentsBef[0].empty()) htmlComment(g_.CommentsBef[0] + " ", start);
   if (!g_.CommentsAft[0].empty()) htmlComment(g_.CommentsAft[0] + " ", start);
   // 4. The moves.
-  writeLine(0, start, 0, 0, 1);
+  WalkVariations(g_, kids_, start, *this);
   if (!pictureError_.empty()) {
     error = pictureError_;
     return false;

@@ -9,6 +9,7 @@
 
 #include "rules/movegen.h"
 #include "rules/notation.h"
+#include "game/variation_walk.h"
 #include "rules/position_text.h"
 
 namespace veltra {
@@ -26,45 +27,32 @@ bool isStandardStart(const TPackedBoardNew& start) {
   return false;
 }
 
-// The position after `node`: the moves from the root to it played on the
-// start position.
-TBrd positionAfter(const TGame& g, int32_t node) {
-  std::vector<int32_t> path;
-  for (int32_t i = node; i > 0 && i < static_cast<int32_t>(g.Moves.size()) && path.size() < g.Moves.size();
-       i = g.Moves[i].parent)
-    path.push_back(i);
-  TBoard b = GameStartBoard(g);
-  const TypeOfGame t = g.Header.TypeOfGame;
-  for (auto it = path.rbegin(); it != path.rend(); ++it) MakeMove(g.Moves[*it], b, t);
-  return b.b;
-}
-
 std::string indent(int level) { return "\\lin" + std::to_string(150 * level) + " "; }
 
-// The walk of one game: the numbered steps of the writer, with the
-// variations followed on an explicit stack so that deeply nested variations
-// cannot exhaust the program's stack.
-class GameWriter {
+// The writing of one game's moves along the shared variation walk.
+class GameWriter : public TVariationWalker {
  public:
   GameWriter(const TGame& g, const TRtfStyle& style, std::string& out)
       : g_(g), style_(style), out_(out), kids_(ChildLists(g)), t_(g.Header.TypeOfGame) {}
 
-  void comment(const std::string& text, int32_t node, int level, bool before);
-  void writeLine();
+  // WriteComment: the text, and at its first "[#]" a diagram of `position`.
+  void comment(const std::string& text, const TBoard& position, int level);
+  void writeLine(const TBoard& start) { WalkVariations(g_, kids_, start, *this); }
+
+  void OnMove(const TWalkMove& m) override;
+  void OnToken(const char* token, int style, int level) override { move(token, style, nullptr, level, false, 0); }
+  void OnBlockStart(int) override { out_ += "\\par"; }
+  void OnParagraphOpen(int level) override { out_ += indent(level + 1); }
+  void OnParagraphClose(int level) override { out_ += "\\par" + indent(level); }
 
  private:
-  // WriteMove: a token (node < 0) or the move of `node`.
-  void move(const std::string& text, int style, int32_t node, int level, bool numberNeeded, int ply);
+  // WriteMove: a token (no move) or the move `m`.
+  void move(const std::string& text, int style, const TWalkMove* m, int level, bool numberNeeded, int ply);
   const std::string& before(int32_t node) const {
     return node < static_cast<int32_t>(g_.CommentsBef.size()) ? g_.CommentsBef[node] : kNone;
   }
   const std::string& after(int32_t node) const {
     return node < static_cast<int32_t>(g_.CommentsAft.size()) ? g_.CommentsAft[node] : kNone;
-  }
-  std::string moveText(int32_t node) const { return MoveDisplayText(g_.Moves[node], t_); }
-  bool startsShortLine(int32_t node) const {
-    while (kids_[node].size() == 1) node = kids_[node][0];
-    return kids_[node].empty();
   }
 
   static inline const std::string kNone;
@@ -75,7 +63,7 @@ class GameWriter {
   TypeOfGame t_;
 };
 
-void GameWriter::comment(const std::string& text, int32_t node, int level, bool before) {
+void GameWriter::comment(const std::string& text, const TBoard& position, int level) {
   out_ += "\\b0\\i0 ";
   const size_t mark = text.find("[#]");
   if (mark == std::string::npos) {
@@ -83,26 +71,29 @@ void GameWriter::comment(const std::string& text, int32_t node, int level, bool 
     return;
   }
   out_ += RtfEscape(text.substr(0, mark));
-  // A comment before a move shows the position the move is played from.
-  const int32_t at = before && node > 0 ? g_.Moves[node].parent : node;
-  out_ += RtfDiagram(positionAfter(g_, at), t_, style_);
+  out_ += RtfDiagram(position.b, t_, style_);
   out_ += indent(level + 1);
   out_ += RtfEscape(text.substr(mark + 3));
 }
 
-void GameWriter::move(const std::string& text, int style, int32_t node, int level, bool numberNeeded, int ply) {
+void GameWriter::OnMove(const TWalkMove& m) {
+  move(MoveDisplayText(g_.Moves[m.node], t_), m.style, &m, m.level, m.numberNeeded, m.ply);
+}
+
+void GameWriter::move(const std::string& text, int style, const TWalkMove* m, int level, bool numberNeeded, int ply) {
   out_ += "\n";
-  // 1. The comment before the move.
-  if (node > 0 && !before(node).empty()) comment(before(node) + " ", node, level, true);
+  const int32_t node = m ? m->node : 0;
+  // 1. The comment before the move shows the position the move is played from.
+  if (node > 0 && !before(node).empty()) comment(before(node) + " ", *m->before, level);
   // 2. The move number.
   std::string shown = text;
   if (ply != 0) {
     const int a = ply + (g_.Header.FirstMove == black ? 1 : 0) + g_.Header.NumerationFrom;
-    const int m = (a + 1) / 2;
+    const int mv = (a + 1) / 2;
     if (a % 2 == 1) {
-      shown = std::to_string(m) + "." + shown;
+      shown = std::to_string(mv) + "." + shown;
     } else if (numberNeeded) {
-      shown = std::to_string(m) + "..." + shown;
+      shown = std::to_string(mv) + "..." + shown;
     }
   }
   // 3. The style.
@@ -116,77 +107,8 @@ void GameWriter::move(const std::string& text, int style, int32_t node, int leve
   }
   // 5. The text, with a space after it that keeps it apart from the next.
   out_ += " " + RtfEscape(shown) + " ";
-  // 6. The comment after the move.
-  if (node > 0 && !after(node).empty()) comment(after(node) + " ", node, level, false);
-}
-
-void GameWriter::writeLine() {
-  struct Frame {
-    int32_t node;
-    int level, style, ply;
-    bool numberNeeded;
-    size_t nextAlternative;  // 0: at the top of the loop; else the next other child
-    bool inlineBlock;
-  };
-  std::vector<Frame> stack{{0, 0, 0, 1, true, 0, false}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    const std::vector<int32_t>& k = kids_[f.node];
-    if (f.nextAlternative == 0) {
-      // 1. No children: the line ends.
-      if (k.empty()) {
-        stack.pop_back();
-        if (!stack.empty()) {
-          Frame& parent = stack.back();
-          if (!parent.inlineBlock) {  // the paragraph of the alternative closes
-            move("]", 1, -1, parent.level, false, 0);
-            out_ += "\\par" + indent(parent.level);
-          }
-        }
-        continue;
-      }
-      // 2. The first child continues the line.
-      move(moveText(k[0]), f.style, k[0], f.level, f.numberNeeded, f.ply);
-      if (k.size() == 1) {
-        f.numberNeeded = false;
-        f.node = k[0];
-        ++f.ply;
-        continue;
-      }
-      // 3. Alternatives: inline when all of them are short inside a paragraph.
-      f.inlineBlock = f.style == 1;
-      for (size_t j = 1; j < k.size() && f.inlineBlock; ++j) f.inlineBlock = startsShortLine(k[j]);
-      if (f.inlineBlock) {
-        move("(", 2, -1, f.level, false, 0);
-      } else {
-        out_ += "\\par";
-      }
-      f.nextAlternative = 1;
-    }
-    if (f.nextAlternative < k.size()) {
-      const int32_t kj = k[f.nextAlternative];
-      if (f.inlineBlock) {
-        if (f.nextAlternative > 1) move(";", 2, -1, f.level, false, 0);
-        move(moveText(kj), 2, kj, f.level, true, f.ply);
-        ++f.nextAlternative;
-        stack.push_back({kj, f.level, 2, f.ply + 1, false, 0, false});
-      } else {
-        out_ += indent(f.level + 1);
-        move("[", 1, -1, f.level, false, 0);
-        move(moveText(kj), 1, kj, f.level, true, f.ply);
-        ++f.nextAlternative;
-        stack.push_back({kj, f.level + 1, 1, f.ply + 1, false, 0, false});
-      }
-      continue;
-    }
-    if (f.inlineBlock) move(")", 2, -1, f.level, false, 0);
-    // 4. The main continuation goes on.
-    f.numberNeeded = true;
-    f.nextAlternative = 0;
-    f.inlineBlock = false;
-    f.node = k[0];
-    ++f.ply;
-  }
+  // 6. The comment after the move shows the position after it.
+  if (node > 0 && !after(node).empty()) comment(after(node) + " ", *m->after, level);
 }
 
 const char* const kHex = "0123456789abcdef";
@@ -274,10 +196,11 @@ std::string RtfGameText(int n, const TGame& g, const TRtfStyle& style) {
   out += "\\i0\\qj ";
   if (IsValidVariant(g.Header.TypeOfGame) && !g.Moves.empty()) {
     GameWriter w(g, style, out);
-    if (!g.CommentsBef.empty() && !g.CommentsBef[0].empty()) w.comment(g.CommentsBef[0] + " ", 0, 0, false);
-    if (!g.CommentsAft.empty() && !g.CommentsAft[0].empty()) w.comment(g.CommentsAft[0] + " ", 0, 0, false);
+    const TBoard start = GameStartBoard(g);
+    if (!g.CommentsBef.empty() && !g.CommentsBef[0].empty()) w.comment(g.CommentsBef[0] + " ", start, 0);
+    if (!g.CommentsAft.empty() && !g.CommentsAft[0].empty()) w.comment(g.CommentsAft[0] + " ", start, 0);
     // 5. The moves.
-    w.writeLine();
+    w.writeLine(start);
   }
   // 6. The result.
   if (GameSettings.ResType == 0 && g.Header.Result == kResultDraw) {

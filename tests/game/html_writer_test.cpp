@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -162,6 +163,32 @@ TEST(HtmlWriter, ResultsAndMarks) {
   GameSettings.ResType = style;
   EXPECT_NE(w.text.find("<b> 1-1"), std::string::npos);
   EXPECT_NE(w.text.find("1.c3-d4!+- "), std::string::npos);
+}
+
+TEST(HtmlWriter, DeeplyNestedVariationsAreWritten) {
+  // A hostile PDN nests variations as deep as a game's tree allows: each
+  // alternative holds a branch, so every one is a paragraph one level deeper.
+  TGame g;
+  ClearGame(g, kRussian);
+  TMove m;
+  m.mv[0] = 9;
+  m.mv[1] = 13;
+  const int depth = kMaxGameMoves / 2 - 1;
+  int32_t alt = 0;
+  for (int i = 0; i < depth; ++i) {
+    ASSERT_NE(AppendMove(g, m, alt, true), 0);
+    alt = AppendMove(g, m, alt, false);
+    ASSERT_NE(alt, 0);
+  }
+  const Written w = write(g, true);
+  // The deepest alternative, a single move inside a paragraph, is inline.
+  EXPECT_EQ(std::count(w.lines.begin(), w.lines.end(), "<div class=\"q\">"), depth - 1);
+  EXPECT_EQ(std::count(w.lines.begin(), w.lines.end(), "</div>"), depth - 1);
+  // Every move has its player entry; the deepest alternative's entry is its
+  // own next, its before the entry of the position it branches from.
+  const std::vector<std::string> player = playerLines(w);
+  ASSERT_EQ(player.size(), static_cast<size_t>(2 * depth + 1));
+  EXPECT_EQ(links(w, 2 * depth), std::to_string(2 * depth - 2) + "," + std::to_string(2 * depth));
 }
 
 class HtmlSiteTest : public ::testing::Test {
