@@ -148,7 +148,10 @@ int32_t TDatabaseWindow::CurrentGameNumber() const {
   return db_.DBOpened && list_.Valid(db_.DBCurPos) ? list_[db_.DBCurPos].num : 0;
 }
 
-std::string TDatabaseWindow::Caption() const { return DatabaseCaption(db_, list_, Lang(37), Lang(135)); }
+std::string TDatabaseWindow::Caption() const {
+  const std::string name = PathText(db_.DBNameIdx);
+  return DatabaseCaption(db_, list_, Lang(37), Lang(135), &name);
+}
 
 // ---- Database ----------------------------------------------------------------------
 

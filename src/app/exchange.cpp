@@ -8,6 +8,7 @@
 
 #include "app/db_window.h"
 #include "app/game_window.h"
+#include "app/html_export.h"
 #include "app/language.h"
 #include "app/program_folder.h"
 #include "app/settings.h"
@@ -117,6 +118,7 @@ void ImportFromText(TGameWindow& window, const std::string& text) {
 TExchangeDialog GameExportDialog(TGameExportFormat format) {
   switch (format) {
     case TGameExportFormat::Rtf: return {"Save RTF File", "Rich Text Format|*.RTF", ExportFolder("RTF")};
+    case TGameExportFormat::Html: return HtmlSaveDialog();
     case TGameExportFormat::Pdn: break;
   }
   return {Lang(238), "Portable Draughts Notation|*.PDN", ExportFolder("PDN")};
@@ -133,6 +135,14 @@ bool ExportGameAs(TGameExportFormat format, const TGame& game, const std::string
       doc.RtfWriteGame(1, game);
       return doc.RtfEnd(&error);
     }
+    case TGameExportFormat::Html: {
+      THtmlexportparams params = HtmlExportParams;
+      params.ExportTo = THtmlExportTarget::Local;
+      const THtmlExportResult r = ExportHtmlGame(game, HtmlPagePath(chosen), params);
+      written = r.page;
+      error = r.error;
+      return r.ok;
+    }
     case TGameExportFormat::Pdn: break;
   }
   written = PdnExportPath(chosen);
@@ -143,11 +153,11 @@ void ExportGameCommand(TGameWindow& window, TUiServices& services, TGameExportFo
                        const std::string& chosen) {
   std::string written, error;
   if (!ExportGameAs(format, window.Game(), chosen, written, error)) {
-    services.ShowError(error);
+    services.ShowError(PathText(error));
     return;
   }
   services.OpenWithDefaultProgram(folderOf(written));
-  if (format == TGameExportFormat::Rtf) services.OpenWithDefaultProgram(written);
+  if (format != TGameExportFormat::Pdn) services.OpenWithDefaultProgram(written);
 }
 
 // ---- Database window ------------------------------------------------------------------
@@ -176,7 +186,7 @@ void ImportPdnCommand(TExchangeContext& c, const std::string& pdnPath) {
   Settings.DefEbDir = folderOf(pdnPath);
   std::error_code ec;
   const auto size = std::filesystem::file_size(pdnPath, ec);
-  c.Progress.Open("Import PDN Database", pdnPath, ec ? 0 : static_cast<int64_t>(size));
+  c.Progress.Open("Import PDN Database", PathText(pdnPath), ec ? 0 : static_cast<int64_t>(size));
   std::string dbPath;
   const TImportResult r = ImportPdnAsDatabase(pdnPath, GameSettings.CurrentVariant, dbPath,
                                               [&c](const TImportProgress& p) {
@@ -185,13 +195,13 @@ void ImportPdnCommand(TExchangeContext& c, const std::string& pdnPath) {
                                               });
   c.Progress.Close();
   if (!r.ok && r.games == 0 && !DatabaseExists(dbPath)) {
-    c.Services.ShowError(r.error);
+    c.Services.ShowError(PathText(r.error));
     return;
   }
   w.OpenDatabase(dbPath);
   w.Refresh();
   if (!r.ok) {
-    c.Services.ShowError(r.error);
+    c.Services.ShowError(PathText(r.error));
   } else if (r.unreadable > 0) {
     c.Services.ShowInformation(std::to_string(r.unreadable) + " of " + std::to_string(r.games) +
                                " games have moves that cannot be read; they are stored marked as deleted.");
@@ -202,7 +212,7 @@ void ImportTxtCommand(TExchangeContext& c, const std::string& textPath) {
   Settings.DefEbDir = folderOf(textPath);
   std::error_code ec;
   const auto size = std::filesystem::file_size(textPath, ec);
-  c.Progress.Open("Import TXT", textPath, ec ? 0 : static_cast<int64_t>(size));
+  c.Progress.Open("Import TXT", PathText(textPath), ec ? 0 : static_cast<int64_t>(size));
   const TTextImportResult r = ConvertTextFileToPdn(textPath, Settings.CodePage, [&c](uint64_t done, uint64_t) {
     c.Progress.Update(static_cast<int64_t>(done));
     return !c.Progress.Cancelled();
@@ -210,10 +220,10 @@ void ImportTxtCommand(TExchangeContext& c, const std::string& textPath) {
   c.Progress.Close();
   if (r.cancelled) return;
   if (!r.ok) {
-    c.Services.ShowError(r.error);
+    c.Services.ShowError(PathText(r.error));
     return;
   }
-  c.Services.ShowInformation(std::to_string(r.games) + " games written to " + r.pdnPath);
+  c.Services.ShowInformation(std::to_string(r.games) + " games written to " + PathText(r.pdnPath));
 }
 
 void ExportPdnCommand(TExchangeContext& c, const std::string& chosen) {
@@ -222,7 +232,7 @@ void ExportPdnCommand(TExchangeContext& c, const std::string& chosen) {
   const bool selection = w.List().SelectedCount() > 0;
   const std::vector<int32_t> numbers = chosenGames(w);
   const std::string path = PdnExportPath(chosen);
-  if (selection) c.Progress.Open("Export to PDN", fileNameOf(path), w.List().Length());
+  if (selection) c.Progress.Open("Export to PDN", PathText(fileNameOf(path)), w.List().Length());
   std::string error;
   const bool ok = ExportPdnGames(w.Db(), numbers, path, error, [&c](const TImportProgress& p) {
     c.Progress.Update(p.games);
@@ -230,7 +240,7 @@ void ExportPdnCommand(TExchangeContext& c, const std::string& chosen) {
   });
   if (selection) c.Progress.Close();
   if (!ok) {
-    c.Services.ShowError(error);
+    c.Services.ShowError(PathText(error));
     return;
   }
   if (!selection) c.Services.ShowInformation("Ok");
@@ -264,7 +274,7 @@ void ExportRtfCommand(TExchangeContext& c, const std::string& chosen) {
   TDatabaseWindow& w = c.Window;
   const bool selection = w.List().SelectedCount() > 0;
   const std::string path = RtfExportPath(chosen);
-  if (selection) c.Progress.Open("Export to RTF", fileNameOf(path), w.List().Length());
+  if (selection) c.Progress.Open("Export to RTF", PathText(fileNameOf(path)), w.List().Length());
   std::string error;
   const bool ok = ExportRtfGames(w.Db(), chosenGames(w), path, RtfStyleOfSettings(), error, [&c](int64_t done) {
     c.Progress.Update(done);
@@ -272,7 +282,7 @@ void ExportRtfCommand(TExchangeContext& c, const std::string& chosen) {
   });
   if (selection) c.Progress.Close();
   if (!ok) {
-    if (!error.empty()) c.Services.ShowError(error);
+    if (!error.empty()) c.Services.ShowError(PathText(error));
     return;
   }
   c.Services.OpenWithDefaultProgram(path);

@@ -52,22 +52,24 @@ std::string RtfExportPath(const std::string& chosen);
 // the rest of the text is kept in a comment after the last move read.
 void ImportFromText(TGameWindow& window, const std::string& text);
 
-// The formats of "Export game".
-enum class TGameExportFormat { Pdn, Rtf };
+// The formats of "Export game": "*.PDN", "*.RTF", "*.HTM".
+enum class TGameExportFormat { Pdn, Rtf, Html };
 
 // The file dialog of a format.
 TExchangeDialog GameExportDialog(TGameExportFormat format);
 
 // Writes `game` in `format` for the chosen file name: PDN appended to the
-// file (created when missing), RTF as a document of its own. `written`
+// file (created when missing), RTF as a document of its own, HTML as the
+// page of one game with the options HtmlExportParams (html_export.h). `written`
 // receives the file's name. False with `error` when it could not be written;
 // an existing file is then as it was.
 bool ExportGameAs(TGameExportFormat format, const TGame& game, const std::string& chosen, std::string& written,
                   std::string& error);
 
 // "Export game": the current game of the window written as above; then the
-// folder of the file is opened (and, for RTF, the document itself). A
-// failure is shown.
+// folder of the file is opened (and, for RTF and HTML, the file itself). A
+// failure is shown. ("*.HTM" in the windows runs HtmlExportCommand, which
+// also uploads.)
 void ExportGameCommand(TGameWindow& window, TUiServices& services, TGameExportFormat format,
                        const std::string& chosen);
 

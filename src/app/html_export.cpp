@@ -4,6 +4,8 @@
 
 namespace veltra {
 
+THtmlexportparams HtmlExportParams;
+
 namespace {
 
 std::string folderOf(const std::string& path) {
@@ -127,6 +129,65 @@ THtmlUploadPlan HtmlUploadPlan(const THtmlexportparams& params, const TFtpSettin
     plan.address = ftp.WebFolder + "/" + page;
   }
   return plan;
+}
+
+TExchangeDialog HtmlSaveDialog() { return {"Save HTML File", "Hyper Text File|*.HTM", ExportFolder("HTM")}; }
+
+bool ServiceAccountSet(const TFtpSettings& ftp) { return !ftp.ServiceHost.empty() && !ftp.ServiceAddress.empty(); }
+
+void HtmlExportCommand(TUiServices& services, const THtmlExportHooks& hooks) {
+  const THtmlexportparams& params = HtmlExportParams;
+  const THtmlExportTarget target = params.ExportTo;
+  if (target == THtmlExportTarget::Service && !ServiceAccountSet(Settings.Ftp) &&
+      !(hooks.AskServiceAccount && hooks.AskServiceAccount()))
+    return;
+  if (target == THtmlExportTarget::Ftp && Settings.Ftp.Site.empty()) {
+    services.ShowError("The FTP site is not set");
+    return;
+  }
+  // 1.-2. The working folder W and the page's name N.
+  std::string folder, pageName;
+  if (target == THtmlExportTarget::Local) {
+    const std::string chosen = hooks.ChooseFile(HtmlSaveDialog());
+    if (chosen.empty()) return;
+    const std::string path = HtmlPagePath(chosen);
+    folder = folderOf(path);
+    pageName = path.substr(path.find_last_of('/') + 1);
+  } else {
+    pageName = target == THtmlExportTarget::Service ? RandomServiceName() : HtmlPagePath(Settings.Ftp.FileName);
+    if (pageName.empty() || pageName.find('/') != std::string::npos) {
+      services.ShowError("The FTP file name is not set");
+      return;
+    }
+    folder = MakeUploadFolder();
+    if (folder.empty()) {
+      services.ShowError("Cannot make a temporary folder");
+      return;
+    }
+  }
+  // 3. The pages.
+  const THtmlExportResult r = hooks.WritePages(folder + "/" + pageName);
+  if (!r.ok) {
+    if (!r.cancelled) services.ShowError(PathText(r.error));
+    if (target != THtmlExportTarget::Local) RemoveUploadFolder(folder);
+    return;
+  }
+  // 4. Local: the page and its folder opened.
+  if (target == THtmlExportTarget::Local) {
+    services.OpenWithDefaultProgram(r.page);
+    services.OpenWithDefaultProgram(folder);
+    return;
+  }
+  // 5.-6. The upload; the page's address opened.
+  const THtmlUploadPlan plan = HtmlUploadPlan(params, Settings.Ftp, folder, pageName);
+  const TUploadResult sent = hooks.Upload(plan);
+  RemoveUploadFolder(folder);
+  if (!sent.ok) {
+    if (!sent.cancelled) services.ShowError(PathText(sent.error));
+    return;
+  }
+  if (!plan.clipboard.empty()) services.SetClipboardText(plan.clipboard);
+  services.OpenWithDefaultProgram(plan.address);
 }
 
 }  // namespace veltra

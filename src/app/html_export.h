@@ -1,6 +1,7 @@
 // "Export HTML": the selected games of a database (or one game) as a plain
 // page or a framed site with its pictures, written locally or into a
-// private temporary folder and uploaded by FTP.
+// private temporary folder and uploaded by FTP. The database window's
+// "HTML" and the main window's "Export game" / "*.HTM" run the same command.
 //
 // The steps follow the database window's command: the working folder
 // (Export/HTM beside the program, or a new folder made with mkdtemp for an
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exchange.h"
 #include "app/settings.h"
 #include "app/upload.h"
 #include "database/db_access.h"
@@ -66,5 +68,38 @@ struct THtmlUploadPlan {
 };
 THtmlUploadPlan HtmlUploadPlan(const THtmlexportparams& params, const TFtpSettings& ftp, const std::string& folder,
                                const std::string& pageName);
+
+// ---- The command ------------------------------------------------------------------------
+
+// The options of the last HTML export of this run, shown again by the
+// options dialog; its FTP fields are the settings' (Settings.Ftp).
+extern THtmlexportparams HtmlExportParams;
+
+// The file dialog of "Local folder": "Save HTML File" in Export/HTM.
+TExchangeDialog HtmlSaveDialog();
+
+// The upload service can be used: its host and public address are set.
+bool ServiceAccountSet(const TFtpSettings& ftp);
+
+// What the command asks of the window that runs it.
+struct THtmlExportHooks {
+  // The "Save HTML File" dialog: the chosen path, empty when cancelled.
+  std::function<std::string(const TExchangeDialog&)> ChooseFile;
+  // The account dialog, shown when the upload service is not set up; true
+  // when Settings.Ftp holds a usable account afterwards.
+  std::function<bool()> AskServiceAccount;
+  // Writes the games' pages to the page path P (without extension).
+  std::function<THtmlExportResult(const std::string& pagePath)> WritePages;
+  // Sends the files; the windows run it off the user-interface thread.
+  std::function<TUploadResult(const THtmlUploadPlan&)> Upload;
+};
+
+// The command after its options dialog closed with OK, with the options
+// HtmlExportParams and the account of Settings.Ftp: the working folder, the
+// page's name, the pages, then the page and its folder opened ("Local
+// folder"), or the upload with the page's address opened (and, for the
+// upload service, the embedding fragment on the clipboard). Failures are
+// shown; a temporary folder is removed afterwards.
+void HtmlExportCommand(TUiServices& services, const THtmlExportHooks& hooks);
 
 }  // namespace veltra

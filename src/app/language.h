@@ -28,7 +28,7 @@ namespace veltra {
 
 inline constexpr int kLangCount = 320;
 
-// Built-in defaults by entry number (index 0 unused; 314..320 are empty).
+// Built-in defaults by entry number (index 0 unused; 319 and 320 are empty).
 extern const std::array<const char*, kLangCount + 1> LangDefaults;
 
 struct TLangText {

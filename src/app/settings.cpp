@@ -276,6 +276,10 @@ std::string ToDisplayText(std::string_view text8) { return CodePageToUtf8(text8,
 
 std::string FromDisplayText(std::string_view utf8) { return Utf8ToCodePage(utf8, Settings.CodePage); }
 
+std::string PathText(std::string_view path) {
+  return IsValidUtf8(path) ? Utf8ToCodePage(path, Settings.CodePage) : std::string(path);
+}
+
 void ApplyLibrarySettings(const TSettings& s) {
   NotationSettings.Notation = s.Notation;
   static const std::string kTakeChars[2] = {":", "x"};

@@ -137,6 +137,10 @@ void ApplyLibrarySettings(const TSettings& s);
 // through the code page of the setting CodePage.
 std::string ToDisplayText(std::string_view text8);
 std::string FromDisplayText(std::string_view utf8);
+// A file path as 8-bit text for messages and captions. Paths are the
+// system's file names (UTF-8 here), not text of the code page; a character
+// the code page lacks is shown as "?". Bytes that are not UTF-8 stay as they are.
+std::string PathText(std::string_view path);
 
 // The word of a variant in the book and generation keys: the variant name,
 // "Spants" for Spantsiretti.

@@ -186,9 +186,9 @@ std::string MovesListText(const TGame& game, int32_t gotomove) {
 }
 
 std::string DatabaseCaption(const TVeltraDB& db, const TGameList& list, const std::string& databaseText,
-                            const std::string& foundText) {
+                            const std::string& foundText, const std::string* shownName) {
   if (!db.DBOpened) return {};
-  std::string text = " " + databaseText + " " + db.DBNameIdx + " (";
+  std::string text = " " + databaseText + " " + (shownName ? *shownName : db.DBNameIdx) + " (";
   if (list.Length() != db.DBSize) text += foundText;
   if (list.SelectedCount() > 0) text += std::to_string(list.SelectedCount()) + "/";
   return text + std::to_string(list.Length()) + ")";

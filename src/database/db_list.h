@@ -94,8 +94,9 @@ std::string MovesListText(const TGame& game, int32_t gotomove);
 // Caption of the database window and of the main window's status panel:
 // " Database NAME.vmd (found 3/12)"; empty without an open database.
 // `databaseText` and `foundText` are language texts 37 and 135.
+// `shownName` replaces the file name when given (the name as a person reads it).
 std::string DatabaseCaption(const TVeltraDB& db, const TGameList& list, const std::string& databaseText,
-                            const std::string& foundText);
+                            const std::string& foundText, const std::string* shownName = nullptr);
 
 // The database is open on current-format files that may be written; else
 // false with db.LastError.

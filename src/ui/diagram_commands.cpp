@@ -20,6 +20,7 @@
 #include "ui/board_painter.h"
 #include "ui/board_widget.h"
 #include "ui/db/progress_window.h"
+#include "ui/dialogs/upload_account_dialog.h"
 #include "ui/main_window.h"
 
 namespace veltra {
@@ -34,7 +35,7 @@ bool askSize(QWidget* parent) {
 
 QString gifFileName(QWidget* parent) {
   return QFileDialog::getSaveFileName(parent, QStringLiteral("Export diagram to *.GIF"),
-                                      ToQt(ProgramFolder + "Export"), QStringLiteral("GIF-file (*.GIF)"));
+                                      QtFromPath(ProgramFolder + "Export"), QStringLiteral("GIF-file (*.GIF)"));
 }
 
 // The main window's painter as the renderer of diagram pictures.
@@ -121,7 +122,7 @@ void AttachDiagramCommands(TMainWindow& main, TUiServices* services) {
     std::string error;
     const TGame& g = w.Game();
     if (!ExportDiagramGif(g.CurBoard.b, g.Header.TypeOfGame, w.BoardReversed, DiagramSize,
-                          GifExportPath(FromQt(name)), error))
+                          GifExportPath(PathFromQt(name)), error))
       services->ShowError(error);
   });
   // "Export main line to *.GIF": B_001.gif, B_002.gif, ...
@@ -130,18 +131,15 @@ void AttachDiagramCommands(TMainWindow& main, TUiServices* services) {
     const QString name = gifFileName(&main);
     if (name.isEmpty()) return;
     std::string error;
-    ExportMainLineGif(w.Game(), FromQt(name), w.BoardReversed, DiagramSize, error);
+    ExportMainLineGif(w.Game(), PathFromQt(name), w.BoardReversed, DiagramSize, error);
     if (!error.empty()) services->ShowError(error);
   });
   // The upload service: the picture under a random name, an image tag on
   // the clipboard, the picture's address opened.
   connect("diagramUpload", [&main, &w, services] {
     if (!askSize(&main)) return;
+    if (!ServiceAccountSet(Settings.Ftp) && !AskUploadAccount(&main)) return;
     const TFtpAccount account = ServiceAccountFromSettings(Settings.Ftp);
-    if (account.Host.empty()) {
-      services->ShowError("No upload service is set (section FTP of the settings: ServiceHost)");
-      return;
-    }
     const std::string folder = MakeUploadFolder();
     const std::string name = RandomServiceName() + ".gif";
     std::string error;

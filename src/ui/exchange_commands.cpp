@@ -6,10 +6,14 @@
 #include <QMenu>
 
 #include "app/db_window.h"
+#include "app/language.h"
 #include "platform/qt/qt_convert.h"
 #include "ui/db/db_form.h"
 #include "ui/db/db_panel.h"
+#include "ui/db/html_export_hooks.h"
+#include "ui/diagram_commands.h"
 #include "ui/dialogs/import_text_dialog.h"
+#include "ui/dialogs/upload_account_dialog.h"
 #include "ui/main_window.h"
 
 namespace veltra {
@@ -18,10 +22,11 @@ TExchangeCommands::TExchangeCommands(TMainWindow& main, TDatabaseForm& form, TUi
     : QObject(&main), main_(main), form_(form), services_(services) {
   setObjectName(QStringLiteral("exchangeCommands"));
   ChooseFile = [](QWidget* parent, const TExchangeDialog& d, bool save) {
-    const QString title = ToQt(d.Title), folder = QFile::decodeName(d.Folder.c_str()), filter = QtFilter(d.Filter);
+    const QString title = ToQt(d.Title), folder = QtFromPath(d.Folder), filter = QtFilter(d.Filter);
     return save ? QFileDialog::getSaveFileName(parent, title, folder, filter)
                 : QFileDialog::getOpenFileName(parent, title, folder, filter);
   };
+  AskAccount = [](QWidget* parent) { return AskUploadAccount(parent); };
   auto connect = [](QAction* action, std::function<void()> run) {
     if (!action) return;
     action->setEnabled(true);
@@ -38,14 +43,19 @@ TExchangeCommands::TExchangeCommands(TMainWindow& main, TDatabaseForm& form, TUi
     QAction* rtf = exportMenu_->addAction(QStringLiteral("*.RTF"));
     rtf->setObjectName(QStringLiteral("exportGameRtf"));
     connect(rtf, [this] { ExportGame(TGameExportFormat::Rtf); });
+    QAction* htm = exportMenu_->addAction(QStringLiteral("*.HTM"));
+    htm->setObjectName(QStringLiteral("exportGameHtml"));
+    connect(htm, [this] { ExportGame(TGameExportFormat::Html); });
     exportGame->setMenu(exportMenu_);
     exportGame->setEnabled(true);
   }
+  connect(main.Action("uploadAccount"), [this] { UploadAccount(); });
   // The database window.
   connect(form.Action("importPdn"), [this] { ImportPdn(); });
   connect(form.Action("importTxt"), [this] { ImportTxt(); });
   connect(form.Action("exportPdn"), [this] { ExportPdn(); });
   connect(form.Action("exportRtf"), [this] { ExportRtf(); });
+  connect(form.Action("exportHtml"), [this] { ExportHtml(); });
 }
 
 QString TExchangeCommands::QtFilter(const std::string& filter) {
@@ -64,7 +74,7 @@ QString TExchangeCommands::QtFilter(const std::string& filter) {
 
 std::string TExchangeCommands::choose(QWidget* parent, const TExchangeDialog& dialog, bool save) {
   const QString path = ChooseFile(parent, dialog, save);
-  return path.isEmpty() ? std::string() : QFile::encodeName(path).toStdString();
+  return path.isEmpty() ? std::string() : PathFromQt(path);
 }
 
 TExchangeContext TExchangeCommands::context() { return {form_.Logic(), form_.Progress(), services_}; }
@@ -82,6 +92,14 @@ void TExchangeCommands::ImportText() {
 }
 
 void TExchangeCommands::ExportGame(TGameExportFormat format) {
+  if (format == TGameExportFormat::Html) {
+    // The current game alone: only game1.htm, the game list without links.
+    const TGame& game = main_.Window().Game();
+    exportHtml(&main_, [&game](const std::string& pagePath) {
+      return ExportHtmlGame(game, pagePath, HtmlExportParams);
+    });
+    return;
+  }
   const std::string path = choose(&main_, GameExportDialog(format), true);
   if (!path.empty()) ExportGameCommand(main_.Window(), services_, format, path);
 }
@@ -115,6 +133,55 @@ void TExchangeCommands::ExportRtf() {
   TExchangeContext c = context();
   ExportRtfCommand(c, path);
 }
+
+void TExchangeCommands::ExportHtml() {
+  TDatabaseWindow& logic = form_.Logic();
+  if (!logic.Db().DBOpened) {
+    services_.ShowInformation(Lang(87));
+    return;
+  }
+  exportHtml(&form_, [this, &logic](const std::string& pagePath) {
+    if (logic.List().SelectedCount() == 0) {
+      // No selection: the game at the list's cursor alone.
+      TGame game;
+      const int32_t n = logic.CurrentGameNumber();
+      THtmlExportResult r;
+      if (n <= 0 || !ReadGame(logic.Db(), n, false, game)) {
+        r.error = "Cannot read the current game";
+        return r;
+      }
+      return ExportHtmlGame(game, pagePath, HtmlExportParams);
+    }
+    std::vector<int32_t> numbers;
+    for (int32_t i : logic.List().SelectedOrCurrent(logic.Current())) numbers.push_back(logic.List()[i].num);
+    TProgress& progress = form_.Progress();
+    progress.Open("Export to HTML", PathText(pagePath + ".htm"), static_cast<int64_t>(numbers.size()));
+    THtmlExportResult r = ExportHtmlGames(logic.Db(), numbers, pagePath, HtmlExportParams, [&progress](int done, int) {
+      if (done % 10 == 0) progress.Update(done);
+      return !progress.Cancelled();
+    });
+    progress.Close();
+    return r;
+  });
+}
+
+void TExchangeCommands::exportHtml(QWidget* parent,
+                                   const std::function<THtmlExportResult(const std::string& pagePath)>& write) {
+  THtmlExportDialog dialog(parent);
+  dialog.Load(HtmlExportParams, Settings.Ftp);
+  if (dialog.exec() != QDialog::Accepted) return;
+  dialog.Store(HtmlExportParams, Settings.Ftp);
+  THtmlExportHooks hooks;
+  hooks.ChooseFile = [this, parent](const TExchangeDialog& d) { return choose(parent, d, true); };
+  hooks.AskServiceAccount = [this, parent] { return AskAccount(parent); };
+  hooks.WritePages = write;
+  hooks.Upload = [parent](const THtmlUploadPlan& plan) {
+    return RunUploadWithProgress(parent, plan.account, plan.remoteFolder, plan.files);
+  };
+  HtmlExportCommand(services_, hooks);
+}
+
+void TExchangeCommands::UploadAccount() { AskAccount(&main_); }
 
 TExchangeCommands* AttachExchangeCommands(TMainWindow& main, TDatabaseForm& form, TUiServices& services) {
   return new TExchangeCommands(main, form, services);

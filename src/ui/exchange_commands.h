@@ -1,8 +1,9 @@
 // The import and export commands on the windows: the main window's
-// "Import from text" and "Export game" ("*.PDN", "*.RTF"), and the database
-// window's "Import PDN", "Import TXT" and "Export" / "PDN", "RTF". Each shows
-// its file dialog and hands the choice to the application layer
-// (app/exchange.h), which does the rest.
+// "Import from text", "Export game" ("*.PDN", "*.RTF", "*.HTM") and
+// Options / "Upload account", and the database window's "Import PDN",
+// "Import TXT" and "Export" / "PDN", "RTF", "HTML". Each shows its dialogs
+// and hands the choice to the application layer (app/exchange.h,
+// app/html_export.h), which does the rest.
 #pragma once
 
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <functional>
 
 #include "app/exchange.h"
+#include "app/html_export.h"
 
 class QAction;
 class QMenu;
@@ -29,6 +31,9 @@ class TExchangeCommands : public QObject {
   // The file the user chooses in the dialog (empty: cancelled); tests
   // replace it. `save` asks for a file to write.
   std::function<QString(QWidget* parent, const TExchangeDialog& dialog, bool save)> ChooseFile;
+  // The upload service's account dialog; true when the account is usable
+  // afterwards. Tests replace it.
+  std::function<bool(QWidget* parent)> AskAccount;
 
   // The "Export game" submenu, one item per format.
   QMenu* ExportGameMenu() const { return exportMenu_; }
@@ -41,6 +46,8 @@ class TExchangeCommands : public QObject {
   void ImportTxt();
   void ExportPdn();
   void ExportRtf();
+  void ExportHtml();
+  void UploadAccount();
 
   // The Qt filter of a dialog filter "Description|*.EXT": the pattern in
   // both cases ("Description (*.EXT *.ext)").
@@ -50,6 +57,8 @@ class TExchangeCommands : public QObject {
   // The chosen file as a path of the file system, empty when cancelled.
   std::string choose(QWidget* parent, const TExchangeDialog& dialog, bool save);
   TExchangeContext context();
+  // The HTML options dialog, then the command for the games `write` writes.
+  void exportHtml(QWidget* parent, const std::function<THtmlExportResult(const std::string& pagePath)>& write);
 
   TMainWindow& main_;
   TDatabaseForm& form_;

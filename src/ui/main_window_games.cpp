@@ -58,17 +58,17 @@ void TMainWindow::enginesMatch() {
   window_->PrepareEngineGames();
   if (!askEngineGameTime()) return engineGamesNotStarted();
   const QString filter = QStringLiteral("Veltra Moranthe Database (*.VMD *.vmd)");
-  const QString bases = ToQt(ProgramFolder + "Bases");
+  const QString bases = QtFromPath(ProgramFolder + "Bases");
   services_->ShowInformation("Open database with Sortition positions");
   const QString sortitionPath = QFileDialog::getOpenFileName(this, QStringLiteral("Save To Database"), bases, filter);
   std::shared_ptr<TVeltraDB> sortition =
-      sortitionPath.isEmpty() ? nullptr : OpenEngineGamesDatabase(FromQt(sortitionPath), false);
+      sortitionPath.isEmpty() ? nullptr : OpenEngineGamesDatabase(PathFromQt(sortitionPath), false);
   if (!sortition) return engineGamesNotStarted();
   services_->ShowInformation("DB contains " + std::to_string(sortition->DBSize) + " positions");
   services_->ShowInformation("Open database to SaveGames");
   const QString gamesPath = QFileDialog::getSaveFileName(this, QStringLiteral("Save To Database"), bases, filter,
                                                          nullptr, QFileDialog::DontConfirmOverwrite);
-  std::shared_ptr<TVeltraDB> games = gamesPath.isEmpty() ? nullptr : OpenEngineGamesDatabase(FromQt(gamesPath), true);
+  std::shared_ptr<TVeltraDB> games = gamesPath.isEmpty() ? nullptr : OpenEngineGamesDatabase(PathFromQt(gamesPath), true);
   if (!games) {
     veltra::CloseDatabase(*sortition);
     return engineGamesNotStarted();
@@ -77,7 +77,7 @@ void TMainWindow::enginesMatch() {
   const TypeOfGame t = window_->Game().Header.TypeOfGame;
   in.Options.Variant = t;
   in.Options.Base = VariantEngines[t].EvalFunc;
-  in.Options.Folder = FromQt(QFileInfo(gamesPath).absolutePath()) + "/";
+  in.Options.Folder = PathFromQt(QFileInfo(gamesPath).absolutePath()) + "/";
   in.Sortition = sortition;
   in.Games = games;
   if (!StartEnginesMatch(*window_, *engine_, std::move(in))) engineGamesNotStarted();

@@ -225,6 +225,7 @@ void TMainWindow::buildOtherMenus() {
   QMenu* options = addMenu(nullptr, 33);
   addAction(options, "interface", 139);
   addAction(options, "engineSettings", 36);
+  addAction(options, "uploadAccount", 314);
   addAction(options, "internetServer", 35);
 
   QMenu* database = addMenu(nullptr, 37);

@@ -1,7 +1,8 @@
 // The import and export commands of the main window and the database window:
 // import from text into the current game, export of the current game, the
-// database window's PDN import into a new database, text conversion, and the
-// PDN and RTF exports of the selection or of the game at the cursor.
+// database window's PDN import into a new database, text conversion, the
+// PDN and RTF exports of the selection or of the game at the cursor, the
+// HTML command with its uploads, and folders named in Cyrillic.
 #include "app/exchange.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <sstream>
 
 #include "app/db_window.h"
+#include "app/codepage.h"
 #include "app/game_window.h"
+#include "app/html_export.h"
 #include "app/language.h"
 #include "app/program_folder.h"
 #include "app/settings.h"
@@ -243,6 +246,110 @@ TEST_F(ExchangeTest, ImportTxtWritesThePdnBesideTheText) {
   ImportTxtCommand(c, folder.dir() + "none.txt");
   ASSERT_EQ(services.shown.size(), 1u);
   EXPECT_EQ(services.shown[0], "error: Cannot open " + folder.dir() + "none.txt");
+}
+
+TEST_F(ExchangeTest, HtmlExportLocallyAndByUpload) {
+  ImportFromText(*game, "1. c3-d4 f6-g5");
+  game->Game().WhiteName = "Ivanov";
+  const TGame& current = game->Game();
+  const THtmlexportparams saved = HtmlExportParams;
+  int written = 0, asked = 0;
+  std::vector<THtmlUploadPlan> uploads;
+  TUploadResult answer;
+  THtmlExportHooks hooks;
+  std::vector<std::string> dialogs;
+  hooks.ChooseFile = [&](const TExchangeDialog& d) {
+    dialogs.push_back(d.Title + "|" + d.Filter + "|" + d.Folder);
+    return folder.dir() + "site.htm";
+  };
+  hooks.WritePages = [&](const std::string& pagePath) {
+    ++written;
+    return ExportHtmlGame(current, pagePath, HtmlExportParams);
+  };
+  hooks.Upload = [&](const THtmlUploadPlan& plan) {
+    uploads.push_back(plan);
+    for (const TUploadFile& f : plan.files) EXPECT_TRUE(std::filesystem::exists(f.Local)) << f.Local;
+    return answer;
+  };
+  hooks.AskServiceAccount = [&] { return ++asked, false; };
+
+  // "Local folder": the file dialog, the page and its folder opened.
+  HtmlExportParams.ExportTo = THtmlExportTarget::Local;
+  HtmlExportCommand(services, hooks);
+  EXPECT_EQ(dialogs, (std::vector<std::string>{"Save HTML File|Hyper Text File|*.HTM|" + folder.dir() + "Export/HTM"}));
+  EXPECT_NE(contents(folder.dir() + "site.files/game1.htm").find("Ivanov"), std::string::npos);
+  EXPECT_EQ(services.opened, (std::vector<std::string>{folder.dir() + "site.htm", folder.dir().substr(0, folder.dir().size() - 1)}));
+
+  // The upload service without an account: the account dialog, and nothing
+  // more when it is cancelled.
+  HtmlExportParams.ExportTo = THtmlExportTarget::Service;
+  services.opened.clear();
+  HtmlExportCommand(services, hooks);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(written, 1);
+  EXPECT_TRUE(uploads.empty());
+  EXPECT_TRUE(services.shown.empty());
+  // Set there: the pages go up from a temporary folder that is removed
+  // afterwards; the embedding fragment on the clipboard, the address opened.
+  hooks.AskServiceAccount = [&] {
+    Settings.Ftp.ServiceHost = "up.example.org";
+    Settings.Ftp.ServiceAddress = "https://up.example.org/http";
+    return ++asked, true;
+  };
+  answer.ok = true;
+  HtmlExportCommand(services, hooks);
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].account.Host, "up.example.org");
+  EXPECT_EQ(uploads[0].remoteFolder, "http");
+  const std::string page = uploads[0].files.back().Remote;
+  EXPECT_EQ(page.size(), 14u);  // ten random characters and ".htm"
+  EXPECT_FALSE(std::filesystem::exists(uploads[0].files.back().Local));
+  EXPECT_EQ(services.opened, (std::vector<std::string>{"https://up.example.org/http/" + page}));
+  EXPECT_NE(services.clipboard.find("https://up.example.org/http/" + page), std::string::npos);
+  // Once set, the account is not asked for again.
+  HtmlExportCommand(services, hooks);
+  EXPECT_EQ(asked, 2);
+
+  // "FTP": its site must be set; a failed upload is shown, nothing opened.
+  HtmlExportParams.ExportTo = THtmlExportTarget::Ftp;
+  services.opened.clear();
+  HtmlExportCommand(services, hooks);
+  EXPECT_EQ(services.shown, (std::vector<std::string>{"error: The FTP site is not set"}));
+  Settings.Ftp.Site = "ftp.example.org";
+  Settings.Ftp.FileName = "club.htm";
+  answer = TUploadResult{};
+  answer.error = "Cannot connect to the FTP server ftp.example.org";
+  HtmlExportCommand(services, hooks);
+  ASSERT_EQ(uploads.size(), 3u);
+  EXPECT_EQ(uploads[2].files.back().Remote, "club.htm");
+  EXPECT_EQ(services.shown.back(), "error: " + answer.error);
+  EXPECT_TRUE(services.opened.empty());
+  HtmlExportParams = saved;
+}
+
+TEST_F(ExchangeTest, FoldersNamedInCyrillic) {
+  // File names are the system's (UTF-8), not text of the code page: the
+  // files are found, and messages and captions show the names in the code
+  // page of the program's texts.
+  const std::string dir = folder.dir() + "\xD0\x9F\xD0\xB0\xD1\x80\xD1\x82\xD0\xB8\xD0\xB8";  // "Партии"
+  std::filesystem::create_directories(dir);
+  const std::string text = dir + "/games.txt";
+  std::ofstream(text) << "Ivanov - Petrov 1-0\n1.c3-d4 f6-g5\n";
+  TExchangeContext c = context();
+  ImportTxtCommand(c, text);
+  EXPECT_EQ(Settings.DefEbDir, dir);
+  EXPECT_EQ(services.shown,
+            (std::vector<std::string>{"info: 1 games written to " + Utf8ToCodePage(text + ".pdn", "CP1251")}));
+  EXPECT_EQ(dbView.progress.text, Utf8ToCodePage(text, "CP1251"));
+  ImportPdnCommand(c, text + ".pdn");
+  EXPECT_EQ(db.DBNameIdx, text + ".vmd");
+  EXPECT_EQ(list.Length(), 1);
+  EXPECT_NE(dbw->Caption().find(Utf8ToCodePage(text + ".vmd", "CP1251")), std::string::npos);
+  // The exports write into the folder under its own name.
+  services.opened.clear();
+  ExportGameCommand(*game, services, TGameExportFormat::Rtf, dir + "/game");
+  EXPECT_TRUE(std::filesystem::exists(dir + "/game.rtf"));
+  EXPECT_EQ(services.opened.front(), dir);
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ TEST_F(LanguageTest, BuiltInDefaults) {
   EXPECT_EQ(Lang(145), " with the current one?");
   EXPECT_EQ(Lang(191), "\xF1" "ount");  // Cyrillic es in Windows-1251, not a Latin c
   EXPECT_EQ(Lang(313), "Minimum draughts:");
-  for (int n = 1; n <= 313; ++n) EXPECT_FALSE(Lang(n).empty()) << n;
-  for (int n = 314; n <= 320; ++n) EXPECT_TRUE(Lang(n).empty()) << n;
+  EXPECT_EQ(Lang(318), "Plain FTP (no TLS)");
+  for (int n = 1; n <= 318; ++n) EXPECT_FALSE(Lang(n).empty()) << n;
+  for (int n = 319; n <= 320; ++n) EXPECT_TRUE(Lang(n).empty()) << n;
   EXPECT_TRUE(Lang(0).empty());
   EXPECT_TRUE(Lang(321).empty());
 }
@@ -104,15 +105,15 @@ TEST_F(LanguageTest, HugeFilesAndLongLinesAreReadWithBoundedMemory) {
 TEST_F(LanguageTest, WriterLines) {
   LangTable[5].Text = "Tipo";
   LangTable[6].Text.clear();  // an empty current text takes the default
-  LangTable[314].Text = "Extra";
+  LangTable[319].Text = "Extra";
   const std::string text = LanguageFileText();
   EXPECT_EQ(text.substr(0, 30), "[1] \"Game\" ;Game\r\n[2] \"New\" ;N");
   EXPECT_NE(text.find("\r\n[5] \"Tipo\" ;Type\r\n[6] \"Russian\" ;Russian\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\n[191] \"\xF1ount\" ;\xF1ount\r\n"), std::string::npos);
   EXPECT_EQ(Lang(6), "Russian");
-  // 313 defaults plus entry 314; 315..320 are empty in both and skipped.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 314);
-  EXPECT_TRUE(text.ends_with("[313] \"Minimum draughts:\" ;Minimum draughts:\r\n[314] \"Extra\" ;\r\n"));
+  // 318 defaults plus entry 319; 320 is empty in both and skipped.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 319);
+  EXPECT_TRUE(text.ends_with("[318] \"Plain FTP (no TLS)\" ;Plain FTP (no TLS)\r\n[319] \"Extra\" ;\r\n"));
 }
 
 TEST_F(LanguageTest, WrittenFileReadsBackToTheSameTable) {
@@ -130,7 +131,7 @@ TEST_F(LanguageTest, RewriteKeepsEachFilesTextsAndFillsGapsWithDefaults) {
   EXPECT_EQ(RewriteLanguageFiles("German"), 2);
   const std::string spanish = dir_.read("Languages/Spanish.txt");
   EXPECT_TRUE(spanish.starts_with("[1] \"Juego\" ;Game\r\n[2] \"New\" ;New\r\n[3] \"Game information\""));
-  EXPECT_EQ(std::count(spanish.begin(), spanish.end(), '\n'), 313);
+  EXPECT_EQ(std::count(spanish.begin(), spanish.end(), '\n'), 318);
   // The current language is loaded again afterwards.
   EXPECT_EQ(Lang(1), "Partie");
   EXPECT_EQ(Lang(3), "Game information");
@@ -152,7 +153,7 @@ TEST_F(LanguageTest, WindowTableAndComposedCaptions) {
   EXPECT_EQ(ExpandEntryList("1-3, 7, 10-11"), (std::vector<int>{1, 2, 3, 7, 10, 11}));
   for (const TLangUsage& u : LangUsage) {
     for (const int n : ExpandEntryList(u.Entries)) {
-      EXPECT_TRUE(n >= 1 && n <= 313) << u.Window << " " << n;
+      EXPECT_TRUE(n >= 1 && n <= 318) << u.Window << " " << n;
     }
   }
   EXPECT_EQ(VariantNameEntry(7), 147);
@@ -223,7 +224,7 @@ TEST(ShippedLanguages, CompleteAndRewrittenUnchanged) {
     ProgramFolder = dir.dir();
     for (int n = 1; n <= kLangCount; ++n) LangTable[n].Text.clear();
     ASSERT_TRUE(ReadLanguage(name));
-    for (int n = 1; n <= 313; ++n) EXPECT_FALSE(Lang(n).empty()) << name << " " << n;
+    for (int n = 1; n <= 318; ++n) EXPECT_FALSE(Lang(n).empty()) << name << " " << n;
     ResetLanguage();
     EXPECT_EQ(RewriteLanguageFiles("English"), 1);
     EXPECT_EQ(dir.read("Languages/" + name + ".txt"), original) << name;

@@ -23,7 +23,6 @@
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_ui_services.h"
 #include "ui/db/db_maint_hooks.h"
-#include "ui/db/html_export_hooks.h"
 #include "ui/db/db_panel.h"
 #include "ui/db/pattern_board.h"
 #include "ui/db/progress_window.h"
@@ -66,7 +65,6 @@ TDatabaseForm::TDatabaseForm(TUiServices* services, QWidget* parent) : QDialog(p
   buildMenus();
   buildToolBar();
   AttachMaintenanceCommands(*this);
-  AttachHtmlExport(*this);
   Recaption();
   resize(1000, 600);
   panel_->setFocus();
@@ -212,11 +210,11 @@ void TDatabaseForm::chooseDatabase() {
   std::string folder = Settings.DefEbDir;
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder = ProgramFolder + "Bases";
-  const QString path = QFileDialog::getOpenFileName(this, LangQ(102), ToQt(folder),
+  const QString path = QFileDialog::getOpenFileName(this, LangQ(102), QtFromPath(folder),
                                                     QStringLiteral("Veltra Moranthe Database (*.vmd *.VMD)"));
   if (path.isEmpty()) return;
-  Settings.DefEbDir = FromQt(QFileInfo(path).absolutePath());
-  OpenDatabaseFile(FromQt(path));
+  Settings.DefEbDir = PathFromQt(QFileInfo(path).absolutePath());
+  OpenDatabaseFile(PathFromQt(path));
 }
 
 void TDatabaseForm::OpenDatabaseFile(const std::string& path) {

@@ -82,18 +82,18 @@ void TMaintHooks::Attach() {
 
 void TMaintHooks::copy() {
   if (!commands_.Ready()) return;
-  const QString path = QFileDialog::getSaveFileName(&form_, LangQ(102), ToQt(databaseFolder()),
+  const QString path = QFileDialog::getSaveFileName(&form_, LangQ(102), QtFromPath(databaseFolder()),
                                                     QStringLiteral("Veltra Moranthe Database (*.vmd *.VMD)"), nullptr,
                                                     QFileDialog::DontConfirmOverwrite);
-  if (!path.isEmpty()) commands_.Copy(path.toStdString());
+  if (!path.isEmpty()) commands_.Copy(PathFromQt(path));
 }
 
 void TMaintHooks::merge() {
   if (!commands_.Ready()) return;
   const QStringList files = QFileDialog::getOpenFileNames(
-      &form_, LangQ(170), ToQt(databaseFolder()), QStringLiteral("All supported databases (*.vmd *.VMD *.pdn *.PDN)"));
+      &form_, LangQ(170), QtFromPath(databaseFolder()), QStringLiteral("All supported databases (*.vmd *.VMD *.pdn *.PDN)"));
   std::vector<std::string> paths;
-  for (const QString& f : files) paths.push_back(f.toStdString());
+  for (const QString& f : files) paths.push_back(PathFromQt(f));
   if (!paths.empty()) commands_.Merge(paths, GameSettings.CurrentVariant);
 }
 
@@ -106,9 +106,9 @@ void TMaintHooks::backup() {
   std::tm local{};
   localtime_r(&now, &local);
   const std::string proposed = folder + "/" + commands_.BackupProposal(local);
-  const QString path = QFileDialog::getSaveFileName(&form_, LangQ(102), QString::fromStdString(proposed),
+  const QString path = QFileDialog::getSaveFileName(&form_, LangQ(102), QtFromPath(proposed),
                                                     QStringLiteral("Zip Archive (*.zip *.ZIP)"));
-  if (!path.isEmpty()) commands_.Backup(path.toStdString());
+  if (!path.isEmpty()) commands_.Backup(PathFromQt(path));
 }
 
 void TMaintHooks::editTables() {

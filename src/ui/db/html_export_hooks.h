@@ -1,7 +1,6 @@
-// The database window's "HTML" export (Game / Export, Ctrl+H): the options
-// dialog "Export HTML" (`THtmlExportDialog`), the pages written for the
-// selected games (or the current one), opened locally or uploaded by FTP
-// off the user-interface thread behind the progress window.
+// The options dialog "Export HTML" (`THtmlexportparams`) of the database
+// window's "HTML" export (Game / Export, Ctrl+H) and of the main window's
+// "Export game" / "*.HTM"; the commands are in exchange_commands.h.
 #pragma once
 
 #include <QDialog>
@@ -16,8 +15,6 @@ class QLineEdit;
 class QSpinBox;
 
 namespace veltra {
-
-class TDatabaseForm;
 
 class THtmlExportDialog : public QDialog {
   Q_OBJECT
@@ -44,11 +41,5 @@ class THtmlExportDialog : public QDialog {
   QSpinBox* size_ = nullptr;
   QCheckBox* reversed_ = nullptr;
 };
-
-// Enables the "exportHtml" item of the form and connects it.
-void AttachHtmlExport(TDatabaseForm& form);
-
-// The options of the last HTML export of this run.
-extern THtmlexportparams HtmlExportParams;
 
 }  // namespace veltra

@@ -273,7 +273,7 @@ void TListForm::save() {
                                                     QStringLiteral("Text File (*.txt *.TXT)"));
   if (path.isEmpty()) return;
   std::string error;
-  if (!SaveTournamentList(path.toStdString(), rows_, error)) QMessageBox::warning(this, windowTitle(), ToQt(error));
+  if (!SaveTournamentList(PathFromQt(path), rows_, error)) QMessageBox::warning(this, windowTitle(), ToQt(error));
 }
 
 // ---- TNumberGames -----------------------------------------------------------------------------------

@@ -78,13 +78,13 @@ TEngineOptionsDialog::TEngineOptionsDialog(TEngineOptions& options, QWidget* par
   auto* bookLayout = new QGridLayout(bookGroup_);
   book_ = new QLineEdit(bookGroup_);
   named(book_, "book");
-  connect(book_, &QLineEdit::textEdited, this, [this](const QString& text) { showMessage(options_.SetBook(FromQt(text))); });
+  connect(book_, &QLineEdit::textEdited, this, [this](const QString& text) { showMessage(options_.SetBook(PathFromQt(text))); });
   bookBrowse_ = new QPushButton(bookGroup_);
   connect(bookBrowse_, &QPushButton::clicked, this, [this] {
     const QString chosen = ChooseBookFile(LangQ(192), book_->text());
     if (chosen.isEmpty()) return;
     book_->setText(chosen);
-    showMessage(options_.SetBook(FromQt(chosen)));
+    showMessage(options_.SetBook(PathFromQt(chosen)));
   });
   useBook_ = new QCheckBox(bookGroup_);
   named(useBook_, "useBook");
@@ -187,7 +187,7 @@ void TEngineOptionsDialog::Load() {
   learning_->setChecked(o.Learning);
   useLearning_->setChecked(o.UseLearning);
   threads_->setValue(o.Threads);
-  edFolder_->setText(ToQt(o.EdFolder));
+  edFolder_->setText(QtFromPath(o.EdFolder));
   hash_->setRange(1, o.HashMax);
   // A setting above what the machine allows stays visible, so OK can name it.
   hash_->setMaximum(std::max(o.HashMax, o.Hash));
@@ -213,7 +213,7 @@ void TEngineOptionsDialog::loadVariant() {
   hubCommand_->setText(QString::fromStdString(o.HubCommand));
   hubCommand_->setVisible(o.Generations.size() > 2);
   hubCommand_->setEnabled(o.Generation == 2);
-  book_->setText(ToQt(o.Book));
+  book_->setText(QtFromPath(o.Book));
   useBook_->setChecked(o.UseBook);
   level_->setEnabled(o.BookLevelEnabled);
 }
@@ -227,7 +227,7 @@ void TEngineOptionsDialog::ok() {
   options_.MaxMoves = maxMoves_->value();
   options_.MinDraughts = minDraughts_->value();
   options_.Threads = threads_->value();
-  options_.EdFolder = FromQt(edFolder_->text());
+  options_.EdFolder = PathFromQt(edFolder_->text());
   options_.Hash = hash_->value();
   options_.Edb = edb_->value();
   options_.Replace = replace_->isChecked();

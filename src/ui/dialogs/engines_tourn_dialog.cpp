@@ -140,7 +140,7 @@ TEnginesTournDialog::TEnginesTournDialog(QWidget* parent) : QDialog(parent) {
 
 bool TEnginesTournDialog::OpenSortition(const QString& path) {
   if (sortition_) CloseDatabase(*sortition_);
-  sortition_ = OpenEngineGamesDatabase(FromQt(path), false);
+  sortition_ = OpenEngineGamesDatabase(PathFromQt(path), false);
   if (!sortition_) {
     sortitionPath_->clear();
     sortitionSize_->clear();
@@ -158,7 +158,7 @@ bool TEnginesTournDialog::OpenSortition(const QString& path) {
 
 bool TEnginesTournDialog::OpenGames(const QString& path) {
   if (games_) CloseDatabase(*games_);
-  games_ = OpenEngineGamesDatabase(FromQt(path), true);
+  games_ = OpenEngineGamesDatabase(PathFromQt(path), true);
   if (!games_) {
     gamesPath_->clear();
     emit Message(QStringLiteral("Cannot open the database ") + path);
@@ -175,14 +175,14 @@ void TEnginesTournDialog::AddEngines(const QStringList& files) {
 
 void TEnginesTournDialog::browseSortition() {
   const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Save To Database"),
-                                                    ToQt(ProgramFolder + "Bases"),
+                                                    QtFromPath(ProgramFolder + "Bases"),
                                                     QStringLiteral("Veltra Moranthe Database (*.VMD *.vmd)"));
   if (!path.isEmpty()) OpenSortition(path);
 }
 
 void TEnginesTournDialog::browseGames() {
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save To Database"),
-                                                    ToQt(ProgramFolder + "Bases"),
+                                                    QtFromPath(ProgramFolder + "Bases"),
                                                     QStringLiteral("Veltra Moranthe Database (*.VMD *.vmd)"),
                                                     nullptr, QFileDialog::DontConfirmOverwrite);
   if (!path.isEmpty()) OpenGames(path);
@@ -190,7 +190,7 @@ void TEnginesTournDialog::browseGames() {
 
 void TEnginesTournDialog::openEngines() {
   const QStringList files = QFileDialog::getOpenFileNames(
-      this, QStringLiteral("Open Engines"), ToQt(ProgramFolder + "EvalFunc"),
+      this, QStringLiteral("Open Engines"), QtFromPath(ProgramFolder + "EvalFunc"),
       QStringLiteral("Veltra Moranthe Engine Parameters (*.ENG *.eng)"));
   if (!files.isEmpty()) AddEngines(files);
 }
@@ -208,10 +208,10 @@ TSetTime TEnginesTournDialog::Time() const {
 TEnginesTournamentOptions TEnginesTournDialog::Options() const {
   TEnginesTournamentOptions o;
   if (games_) {
-    const QFileInfo info(ToQt(games_->DBNameIdx));
-    o.Folder = FromQt(info.absolutePath()) + "/";
+    const QFileInfo info(QtFromPath(games_->DBNameIdx));
+    o.Folder = PathFromQt(info.absolutePath()) + "/";
   }
-  for (int i = 0; i < engines_->count(); ++i) o.Engines.push_back(FromQt(engines_->item(i)->text()));
+  for (int i = 0; i < engines_->count(); ++i) o.Engines.push_back(PathFromQt(engines_->item(i)->text()));
   o.Games = gamesForMatch_->value();
   o.Functions = totalFunctions_->value();
   o.Best = best_->value();

@@ -100,7 +100,7 @@ void TSelectColorsDialog::pickColour(int i) {
 
 void TSelectColorsDialog::showStyle() {
   TPiecePictures pictures;
-  const QString folder = QString::fromStdString(ProgramFolder + "Pics/") + style_->currentText() + "/";
+  const QString folder = QtFromPath(ProgramFolder + "Pics/") + style_->currentText() + "/";
   for (int slot = 0; slot < 4; ++slot) {
     pictures.Load(slot, (folder + QString::fromLatin1(kPictureFiles[slot])).toStdString());
     previews_[slot]->setPixmap(QPixmap::fromImage(pictures.Scaled(slot, 36)));
@@ -113,7 +113,7 @@ void TSelectColorsDialog::Load(const TSettings& s) {
   for (int i = 0; i < 6; ++i) SetColour(i, values[i]);
   style_->blockSignals(true);
   style_->clear();
-  const QDir pics(QString::fromStdString(ProgramFolder + "Pics"));
+  const QDir pics(QtFromPath(ProgramFolder + "Pics"));
   style_->addItems(pics.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
   loadedStyle_ = PictureStyle(s.FigBKName);
   style_->setCurrentIndex(std::max(0, style_->findText(QString::fromStdString(loadedStyle_))));
