@@ -15,7 +15,6 @@
 #include "database/db_format.h"
 #include "database/db_search.h"
 #include "database/db_transfer.h"
-#include "rules/movegen.h"
 
 namespace veltra {
 
@@ -42,19 +41,6 @@ bool syncPath(const std::string& path, bool folder = false) {
 std::string folderOf(const std::string& path) {
   const std::string parent = std::filesystem::path(path).parent_path().string();
   return parent.empty() ? "." : parent;
-}
-
-// ---- Move validation ---------------------------------------------------------------
-
-// Two moves of one position are the same move when origin and landing
-// squares agree (what their path texts compare).
-bool samePath(const TMove& a, const TMove& b) {
-  if (a.lt != b.lt || a.mv[0] != b.mv[0]) return false;
-  if (a.lt == 0) return a.mv[1] == b.mv[1];
-  for (int i = 1; i <= a.lt; ++i) {
-    if (a.mv[static_cast<size_t>(2 * i)] != b.mv[static_cast<size_t>(2 * i)]) return false;
-  }
-  return true;
 }
 
 // ---- Index rewriting ----------------------------------------------------------------
@@ -165,64 +151,6 @@ bool ReadStoredGame(TVeltraDB& db, int32_t n, TGame& game, std::string& error) {
 }
 
 // ---- Check database ------------------------------------------------------------------
-
-bool GameMovesValid(const TGame& game) {
-  const TypeOfGame t = game.Header.TypeOfGame;
-  if (!IsValidVariant(t)) return false;
-  const int32_t last = std::min<int32_t>(game.Header.LastMove, static_cast<int32_t>(game.Moves.size()) - 1);
-  // Children of every node as one flat array (counting sort on the parent).
-  thread_local std::vector<int32_t> start, kids;
-  start.assign(static_cast<size_t>(last) + 2, 0);
-  int32_t inUse = 0;
-  for (int32_t i = 1; i <= last; ++i) {
-    const TMove& m = game.Moves[static_cast<size_t>(i)];
-    if (m.free) continue;
-    if (m.parent < 0 || m.parent > last || m.parent == i) return false;  // not in the tree
-    ++start[static_cast<size_t>(m.parent) + 1];
-    ++inUse;
-  }
-  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-  kids.assign(static_cast<size_t>(inUse), 0);
-  {
-    std::vector<int32_t> fill(start.begin(), start.end() - 1);
-    for (int32_t i = 1; i <= last; ++i) {
-      const TMove& m = game.Moves[static_cast<size_t>(i)];
-      if (!m.free) kids[static_cast<size_t>(fill[static_cast<size_t>(m.parent)]++)] = i;
-    }
-  }
-  // Depth-first from the root: every move on the board, then legal.
-  struct Step {
-    int32_t node;
-    TBoard board;
-    TDColor side;
-  };
-  thread_local std::vector<Step> todo;
-  todo.clear();
-  todo.push_back({0, GameStartBoard(game), static_cast<TDColor>(game.Header.FirstMove & 1)});
-  TMoveListBuffer list;
-  int32_t reached = 0;
-  while (!todo.empty()) {
-    const Step s = todo.back();
-    todo.pop_back();
-    const int32_t from = start[static_cast<size_t>(s.node)], to = start[static_cast<size_t>(s.node) + 1];
-    if (from == to) continue;
-    int count = 0;
-    GenerateMoves(s.board, s.side, list.list(), t, count);
-    for (int32_t k = from; k < to; ++k) {
-      const int32_t child = kids[static_cast<size_t>(k)];
-      const TMove& m = game.Moves[static_cast<size_t>(child)];
-      if (!ValidMove(m, t)) return false;
-      bool legal = false;
-      for (int i = 0; i < count && !legal; ++i) legal = samePath(list.list()[static_cast<size_t>(i)], m);
-      if (!legal) return false;
-      if (++reached > inUse) return false;  // a cycle of parents
-      Step next{child, s.board, Opponent(s.side)};
-      MakeMove(m, next.board, t);
-      todo.push_back(next);
-    }
-  }
-  return reached == inUse;  // every move hangs from the root
-}
 
 std::string TCheckResult::Summary() const {
   return "Found " + std::to_string(damagedGames) + " damaged games, " + std::to_string(damagedHeaders) +
