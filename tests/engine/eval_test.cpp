@@ -2,6 +2,8 @@
 // patterns, squeeze, compress and clamp; stages; breeding.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <initializer_list>
 #include <random>
 #include <utility>
@@ -166,6 +168,47 @@ TEST_F(EvalTest, SearchFormScoresAsTheEvaluation) {
   ASSERT_EQ(ef.SearchPatt.size(), (ef.RealPatt.size() + 1) / 2);
   expectSearchFormAgrees<kRussian>(ef, rng);
   expectSearchFormAgrees<kInternational>(ef, rng);
+}
+
+// Patterns that ask for the same few squares, every configuration of them
+// (as the pattern families of the tuner come), are looked up in tables by the
+// search; the scores stay those of testing every pattern. Squares off the
+// board of one variant, kings on a square, patterns given twice, a pattern
+// that asks for two things of one square and sums beyond 32 bits included.
+TEST_F(EvalTest, PatternTablesScoreAsTheEvaluation) {
+  std::mt19937 rng(11);
+  TEvalFuncNew ef = paramsOnly({{kParManValue, 100}, {kParKingValue, 300}});
+  auto value = [&] { return static_cast<int32_t>(rng() % 201) - 100; };
+  for (int g = 0; g < 40; ++g) {
+    const uint64_t within = g % 2 ? VariantRules[kRussian].AllSquares : VariantRules[kInternational].AllSquares;
+    const int n = 2 + g % 5;
+    uint64_t squares = 0;
+    while (PopCount64(squares) < n) squares |= (uint64_t{1} << (rng() % 64)) & within;
+    std::vector<int> bits;
+    for (uint64_t rest = squares; rest; rest &= rest - 1) bits.push_back(std::countr_zero(rest));
+    int configs = 1;
+    for (int i = 0; i < n; ++i) configs *= 3;
+    for (int c = 0; c < configs; ++c) {
+      TBitBoard64 b{};
+      for (int i = 0, code = c; i < n; ++i, code /= 3) {
+        const uint64_t bit = uint64_t{1} << bits[i];
+        (code % 3 == 1 ? b.w : code % 3 == 2 ? b.b : b.k) |= bit;
+      }
+      ef.Patt.push_back({b, {value(), value(), value(), value()}});
+      if (c % 7 == 3) ef.Patt.push_back({b, {value(), value(), value(), value()}});  // given twice
+    }
+    ef.Patt.push_back({{uint64_t{1} << bits[0], uint64_t{1} << bits[0], 0}, {9, 9, 9, 9}});  // never matches
+  }
+  ef.Patt.push_back({{0, 0, 0x3}, {INT32_MAX, 5, 5, 5}});
+  ef.Patt.push_back({{0x1, 0, 0x2}, {INT32_MAX, 5, 5, 5}});
+  ef.Patt.push_back({{0x3, 0, 0}, {INT32_MAX, 5, 5, 5}});
+  ef.Patt.push_back({{0x2, 0x1, 0}, {INT32_MAX, 5, 5, 5}});
+  ef.Size = static_cast<int32_t>(ef.Patt.size());
+  CompileEvalFunc(ef);
+  ASSERT_GE(ef.SearchTables.size(), 40u);
+  expectSearchFormAgrees<kRussian>(ef, rng);
+  expectSearchFormAgrees<kInternational>(ef, rng);
+  expectSearchFormAgrees<kSpantsiretti>(ef, rng);
 }
 
 // Side balance: a side whose pieces pile up on one half pays P[11] per piece

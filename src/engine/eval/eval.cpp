@@ -1,6 +1,8 @@
 #include "engine/eval/eval.h"
 
 #include <algorithm>
+#include <bit>
+#include <map>
 
 #include "engine/eval/eval_impl.h"
 
@@ -44,6 +46,55 @@ int foldByte(const TPattern& p) {
   return kinds == 1 && (squares >> (8 * m)) << (8 * m) == squares ? m : -1;
 }
 
+// A set of squares is worth a look-up table when this many patterns ask for
+// exactly those squares.
+constexpr size_t kPatternTableMin = 4;
+
+// Moves the patterns that share their squares with enough others into the
+// look-up tables of the search; returns the others. A pattern that asks for
+// two things of one square never matches and is left out.
+std::vector<TPattern> buildPatternTables(TEvalFuncNew& ef, const std::vector<TPattern>& patterns) {
+  ef.SearchTables.clear();
+  for (auto& values : ef.SearchTableValues) values.clear();
+  std::map<uint64_t, std::vector<const TPattern*>> bySquares;
+  for (const TPattern& p : patterns) {
+    const uint64_t squares = p.B.w | p.B.b | p.B.k;
+    if (PopCount64(squares) <= kPatternTableSquares) bySquares[squares].push_back(&p);
+  }
+  std::vector<TPattern> rest;
+  for (const TPattern& p : patterns) {
+    const uint64_t squares = p.B.w | p.B.b | p.B.k;
+    const auto it = bySquares.find(squares);
+    if (it == bySquares.end() || it->second.size() < kPatternTableMin) rest.push_back(p);
+  }
+  for (const auto& [squares, group] : bySquares) {
+    if (group.size() < kPatternTableMin) continue;
+    TPatternTable table;
+    table.squares = squares;
+    int entries = 1;
+    for (uint64_t bits = squares; bits; bits &= bits - 1) {
+      table.bits[table.count++] = static_cast<uint8_t>(std::countr_zero(bits));
+      entries *= 3;
+    }
+    table.offset = static_cast<uint32_t>(ef.SearchTableValues[0].size());
+    for (auto& values : ef.SearchTableValues) values.resize(values.size() + static_cast<size_t>(entries), 0);
+    for (const TPattern* p : group) {
+      if ((p->B.w & p->B.b) | (p->B.w & p->B.k) | (p->B.b & p->B.k)) continue;
+      int index = 0, weight = 1;
+      for (int i = 0; i < table.count; ++i, weight *= 3) {
+        const uint64_t bit = uint64_t{1} << table.bits[i];
+        index += (p->B.w & bit ? 1 : p->B.b & bit ? 2 : 0) * weight;
+      }
+      for (int st = 0; st < kStages; ++st) {
+        int32_t& v = ef.SearchTableValues[st][table.offset + static_cast<uint32_t>(index)];
+        v = ev::add32(v, p->value[st]);
+      }
+    }
+    ef.SearchTables.push_back(table);
+  }
+  return rest;
+}
+
 // The search's form: the byte tables with the one-byte one-kind patterns
 // added to every byte value that holds their squares, and the other
 // patterns two by two. When a sum leaves the range of the tables, nothing
@@ -75,6 +126,7 @@ void buildSearchForm(TEvalFuncNew& ef) {
     }
     if (fold) break;
   }
+  rest = buildPatternTables(ef, rest);
   ef.SearchPatt.assign((rest.size() + 1) / 2, TPatternPair{});
   ef.SearchPattEmpty = false;
   for (size_t i = 0; i < rest.size(); ++i) {

@@ -50,6 +50,21 @@ struct TPatternPair {
 };
 static_assert(sizeof(TPatternPair) == 112);
 
+// Multi-square patterns that ask for the same squares (each square a man of
+// W, a man of B or empty): at most one of them matches a position, so the
+// search looks its value up by the contents of those squares instead of
+// testing each. Entry sum_i code_i * 3^i of the values (code 0 empty, 1 a man
+// of W, 2 a man of B, for square i of `bits`) holds the summed value of the
+// patterns that ask for exactly that; a square holding a king or lying off
+// the board matches none of them.
+constexpr int kPatternTableSquares = 6;
+struct TPatternTable {
+  uint64_t squares = 0;
+  std::array<uint8_t, kPatternTableSquares> bits{};  // bit numbers of the squares
+  uint8_t count = 0;
+  uint32_t offset = 0;  // of entry 0 in SearchTableValues[stage]
+};
+
 // Indexes of the scalar parameters.
 enum : int {
   kParManValue = 0,
@@ -97,8 +112,11 @@ struct TEvalFuncNew {
   // The form the search evaluates with, built by CompileEvalFunc: the byte
   // tables with the patterns folded in that ask for one kind of square within
   // one byte (such a pattern matches exactly when its bits are in that byte of
-  // the set), and the other patterns of RealPatt two by two.
+  // the set), the patterns that share their squares with several others as
+  // look-up tables, and the other patterns of RealPatt two by two.
   ByteTable ws{}, bs{}, cs{};
+  std::vector<TPatternTable> SearchTables;
+  std::array<std::vector<int32_t>, kStages> SearchTableValues;  // [stage][entry]
   std::vector<TPatternPair> SearchPatt;
   bool SearchPattEmpty = false;        // some of them ask for empty squares
   std::array<bool, kStages> ClearUsed{};  // [stage]: cs holds a value

@@ -142,6 +142,22 @@ template <bool kEmpty>
   return static_cast<int32_t>(static_cast<uint32_t>(sum[0] + sum[1]));
 }
 
+// Sum of the values of the search's pattern tables: one look-up per table,
+// by the contents of its squares. `blocked`: the squares that are neither a
+// man nor empty (kings, squares off the board), where no pattern matches.
+inline int32_t searchTableSum(const TEvalFuncNew& ef, uint8_t stage, uint64_t wm, uint64_t bm, uint64_t blocked) {
+  const int32_t* values = ef.SearchTableValues[stage].data();
+  uint32_t sum = 0;
+  for (const TPatternTable& t : ef.SearchTables) {
+    if (t.squares & blocked) continue;
+    uint32_t index = 0, weight = 1;
+    for (int i = 0; i < t.count; ++i, weight *= 3)
+      index += static_cast<uint32_t>(((wm >> t.bits[i]) & 1) + 2 * ((bm >> t.bits[i]) & 1)) * weight;
+    sum += static_cast<uint32_t>(values[t.offset + index]);
+  }
+  return static_cast<int32_t>(sum);
+}
+
 // The board facts the evaluation depends on, by variant.
 template <TypeOfGame V>
 struct EvalShape {
@@ -216,6 +232,7 @@ inline int16_t evaluate(const TBitBoard64& pos, uint8_t ply, uint8_t stage, cons
       f = ef.SearchPattEmpty ? searchPatternSum<true>(ef, stage, wm, bm, empty)
                              : searchPatternSum<false>(ef, stage, wm, bm, empty);
     }
+    if (!ef.SearchTables.empty()) f = add32(f, searchTableSum(ef, stage, wm, bm, ~(wm | bm | empty)));
   } else {
     for (const TPattern& p : ef.RealPatt) {
       const uint64_t missing = (p.B.w & ~wm) | (p.B.b & ~bm) | (p.B.k & ~empty);
