@@ -18,12 +18,13 @@ int runTune(Args& args) {
   const std::string inFile = args.option("engine"), outFile = args.option("out");
   if (inFile.empty() || outFile.empty()) throw UsageError("give --engine IN.eng and --out OUT.eng");
   TTuneOptions options;
-  options.iterations = static_cast<int>(args.intOption("iterations", options.iterations, 1, 1000000));
+  options.iterations = static_cast<int>(args.intOption("iterations", options.iterations, 0, 1000000));
   options.patience = static_cast<int>(args.intOption("patience", options.patience, 1, 1000000));
   options.minCount = static_cast<int>(args.intOption("min-count", options.minCount, 1, 100000000));
   options.holdOut = static_cast<double>(args.intOption("hold-out", 10, 1, 50)) / 100.0;
   options.seed = static_cast<uint32_t>(args.intOption("seed", 1, 0, 2000000000));
   options.tuneKing = !args.flag("keep-king");
+  options.kingUnit = args.flag("king-unit");
   options.prior = static_cast<double>(args.intOption("prior", 100, 0, 100000000));
   if (const std::string teacher = args.option("teacher"); !teacher.empty()) {
     char* end = nullptr;
@@ -74,8 +75,10 @@ int runTune(Args& args) {
   std::printf("passes: %d, best %d\n", r.passes, r.bestPass);
   std::printf("error before: %.6f, held out %.6f\n", r.trainBefore, r.heldOutBefore);
   std::printf("error after:  %.6f, held out %.6f\n", r.trainAfter, r.heldOutAfter);
-  std::printf("king value by stage: %d %d %d %d; patterns: %d\n", ef.Param[0][kParKingValue],
-              ef.Param[1][kParKingValue], ef.Param[2][kParKingValue], ef.Param[3][kParKingValue], ef.Size);
+  std::printf("king value by stage (man value, king value): %d %d, %d %d, %d %d, %d %d; patterns: %d\n",
+              ef.Param[0][kParManValue], ef.Param[0][kParKingValue], ef.Param[1][kParManValue],
+              ef.Param[1][kParKingValue], ef.Param[2][kParManValue], ef.Param[2][kParKingValue],
+              ef.Param[3][kParManValue], ef.Param[3][kParKingValue], ef.Size);
   if (!WriteEngine(outFile, ef, &error)) throw WorkError(error);
   return 0;
 }
@@ -84,7 +87,7 @@ const CommandRegistrar tuneCommand(
     "tune",
     "tune --variant V (--games FILE | --positions FILE)... --engine IN.eng --out OUT.eng [--iterations N]\n"
     "      [--patterns FILE] [--skip-plies N] [--hold-out PERCENT] [--patience N] [--min-count N]\n"
-    "      [--prior N] [--keep-king] [--teacher L] [--seed S] [--save-positions FILE]",
+    "      [--prior N] [--keep-king] [--king-unit] [--teacher L] [--seed S] [--save-positions FILE]",
     "Fits the values of an engine parameter file to game results (logistic regression of\n"
     "the static evaluation on quiet positions) and writes the result to OUT.eng. Tuned:\n"
     "the men's square values, the multi-square patterns (with their images for the other\n"
@@ -102,6 +105,9 @@ const CommandRegistrar tuneCommand(
     "would pull it.\n"
     "--patterns FILE adds the patterns of an engine file with the value 0 (see\n"
     "scripts/make-patterns). --keep-king leaves the king value and the road terms as they are.\n"
+    "--king-unit writes the king value as the man value (parameter 0, with parameter 1 at\n"
+    "100) and lowers the men's square values to match, so a king can be worth any number of\n"
+    "hundredths of a man (with the man value 100 it is a whole number of men).\n"
     "\n"
     "example:\n"
     "  veltra-cli tune --variant russian --games russian-selfplay.pdn \\\n"

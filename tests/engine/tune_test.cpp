@@ -211,5 +211,49 @@ TEST_F(TuneTest, TeacherScoresStandInForNoisyResults) {
   EXPECT_GT(missed, 0);
 }
 
+// A king worth 1.4 men, which parameter 1 cannot give with the man value
+// 100 (a king is then worth whole men): written as the unit, the man value
+// is the king's and the men's square values are lower by the difference.
+TEST_F(TuneTest, KingUnitFitsAKingBetweenWholeMen) {
+  TEvalFuncNew truth, start;
+  knownEvaluation(truth, start);
+  for (int s = 0; s < kStages; ++s) {
+    start.Param[s][kParKingValue] = 100;  // a king worth a man
+    truth.Param[s][kParManValue] = 140;
+    truth.Param[s][kParKingValue] = 100;
+  }
+  const int shift = VariantRules[kRussian].FlipShift;
+  for (int sq = 1; sq <= 32; ++sq) {
+    const uint64_t m = bitOf32(sq);
+    const int v = knownSquareValue(sq) - 40;
+    truth.Patt.push_back({{m, 0, 0}, {v, v, v, v}});
+    truth.Patt.push_back({{0, TurnSet64(m, shift), 0}, {-v, -v, -v, -v}});
+  }
+  truth.Size = static_cast<int32_t>(truth.Patt.size());
+  CompileEvalFunc(truth);
+  CompileEvalFunc(start);
+  // Positions with kings: a man of each side on the square of a king.
+  std::vector<TTunePosition> positions = knownPositions(truth, 0.012, false);
+  std::mt19937 rng(3);
+  for (TTunePosition& p : positions) {
+    p.pos.k = (p.pos.w & (0 - p.pos.w)) * (rng() % 2) | (p.pos.b & (0 - p.pos.b)) * (rng() % 3 == 0);
+    const double e = EvaluatePosition(p.pos, 0, StageOf(p.pos, truth), truth, kRussian);
+    p.result = static_cast<float>(1 / (1 + std::exp(-0.012 * e)));
+  }
+  TTuneOptions options;
+  options.iterations = 400;
+  options.prior = 0;
+  options.learningRate = 0.3;
+  options.kingUnit = true;
+  TEvalFuncNew tuned = start;
+  TuneEvalFunc(tuned, kRussian, positions, options);
+  EXPECT_NEAR(tuned.Param[0][kParManValue], 140, 5);
+  EXPECT_EQ(tuned.Param[0][kParKingValue], 100);
+  for (int sq = 1; sq <= 32; ++sq) {
+    const int bit = SquareToBit32[sq - 1];
+    EXPECT_NEAR(tuned.WhiteFields[0][bit] + tuned.Param[0][kParManValue], 100 + knownSquareValue(sq), 2) << sq;
+  }
+}
+
 }  // namespace
 }  // namespace veltra

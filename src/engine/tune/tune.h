@@ -73,6 +73,12 @@ struct TTuneOptions {
   double prior = 100;
   int minCount = 30;       // a value is tuned only when this many training positions use it
   bool tuneKing = true;    // tune the king value and the road terms of long kings
+  // Write the king value as the unit: the man value (parameter 0) becomes
+  // the value of one king and parameter 1 100, and a man of W on every
+  // square is worth the difference less, so men keep their value. A king is
+  // then worth any whole number of hundredths of a man, not only whole men
+  // (((kings x P1) div 100) x P0 gives whole men with P0 = 100).
+  bool kingUnit = false;
   // Weight of the teacher's score in the target of a scored position:
   // (1 - teacher) * result + teacher * sigmoid(K * score). 0: results only.
   double teacher = 0;

@@ -12,8 +12,9 @@ namespace {
 // Tuned values stay within this size.
 constexpr double kMaxValue = 1000;
 // The king value (hundredths of a man) is searched in steps of kKingStep,
-// at most kKingRange away from its start value and not below kKingMin.
-constexpr int kKingMin = 100, kKingRange = 100, kKingStep = 10;
+// at most kKingRange away from its start value and not below kKingMin; as
+// the king unit, in steps of kKingUnitStep and not below the man value.
+constexpr int kKingMin = 100, kKingRange = 100, kKingStep = 10, kKingUnitStep = 5;
 
 // A pattern of the opponent seen from the side to move: the board turned,
 // men of W and B swapped.
@@ -39,7 +40,9 @@ struct Model {
   std::vector<Term> terms;
   std::vector<TPattern> fixed;      // patterns kept as they are
   std::vector<double> theta, start;  // per term and stage: [term * kStages + stage]
+  // king[stage]: parameter 1, or with kingUnit the value of one king.
   std::array<int32_t, kStages> king{}, man{};
+  bool kingUnit = false;
   // Positions compiled to sparse rows.
   std::vector<uint32_t> rowStart, index;
   std::vector<int8_t> coef;
@@ -52,6 +55,7 @@ struct Model {
   size_t size() const { return base.size(); }
 
   int32_t kingMaterial(size_t i, int32_t kingValue) const {
+    if (kingUnit) return (kingsW[i] - kingsB[i]) * kingValue;
     const int32_t mv = man[stage[i]];
     return (kingsW[i] * kingValue / 100) * mv - (kingsB[i] * kingValue / 100) * mv;
   }
@@ -85,6 +89,11 @@ TEvalFuncNew modelEvalFunc(const TEvalFuncNew& ef, const Model& m) {
     const Term& term = m.terms[ti];
     std::array<int32_t, kStages> v{};
     for (int s = 0; s < kStages; ++s) v[s] = static_cast<int32_t>(std::lround(m.theta[ti * kStages + s]));
+    // The king as the unit: the man value is the king's, and a man of W
+    // on each square is worth that much less, so it keeps its value.
+    // (A pair named by the man of B has the negated value.)
+    if (m.kingUnit && term.param < 0 && term.sets.k == 0 && PopCount64(term.sets.w | term.sets.b) == 1)
+      for (int s = 0; s < kStages; ++s) v[s] += (term.sets.w ? -1 : 1) * (m.king[s] - m.man[s]);
     if (term.param >= 0) {
       for (int s = 0; s < kStages; ++s) out.Param[s][term.param] = static_cast<int16_t>(v[s]);
       continue;
@@ -93,7 +102,14 @@ TEvalFuncNew modelEvalFunc(const TEvalFuncNew& ef, const Model& m) {
     out.Patt.push_back({term.sets, v});
     out.Patt.push_back({term.twin, {-v[0], -v[1], -v[2], -v[3]}});
   }
-  for (int s = 0; s < kStages; ++s) out.Param[s][kParKingValue] = static_cast<int16_t>(m.king[s]);
+  for (int s = 0; s < kStages; ++s) {
+    if (m.kingUnit) {
+      out.Param[s][kParManValue] = static_cast<int16_t>(m.king[s]);
+      out.Param[s][kParKingValue] = 100;
+    } else {
+      out.Param[s][kParKingValue] = static_cast<int16_t>(m.king[s]);
+    }
+  }
   out.Size = static_cast<int32_t>(out.Patt.size());
   CompileEvalFunc(out);
   return out;
@@ -261,8 +277,9 @@ void searchKing(Model& m, const std::array<int32_t, kStages>& startKing, int min
   for (int s = 0; s < kStages; ++s) {
     if (uneven[s] < minCount) continue;
     double best = m.errors().first;
-    const int32_t lo = std::max(kKingMin, startKing[s] - kKingRange), hi = startKing[s] + kKingRange;
-    for (int32_t v = lo; v <= hi; v += kKingStep) {
+    const int32_t lo = std::max(m.kingUnit ? m.man[s] : kKingMin, startKing[s] - kKingRange);
+    const int32_t hi = startKing[s] + kKingRange;
+    for (int32_t v = lo; v <= hi; v += m.kingUnit ? kKingUnitStep : kKingStep) {
       const int32_t keep = m.king[s];
       m.king[s] = v;
       const double e = m.errors().first;
@@ -292,6 +309,12 @@ TTuneReport TuneEvalFunc(TEvalFuncNew& ef, TypeOfGame t, const std::vector<TTune
   for (int s = 0; s < kStages; ++s) {
     m.king[s] = ef.Param[s][kParKingValue];
     m.man[s] = ef.Param[s][kParManValue];
+  }
+  if (options.kingUnit) {
+    // From the value parameter 1 means: its hundredths of a man, not
+    // rounded down to whole men.
+    m.kingUnit = true;
+    for (int s = 0; s < kStages; ++s) m.king[s] = std::max(m.man[s], m.king[s] * m.man[s] / 100);
   }
   const std::array<int32_t, kStages> startKing = m.king;
   buildTerms(ef, t, extra, options.tuneKing, m);
