@@ -17,6 +17,7 @@
 #include "app/program_folder.h"
 #include "app/startup.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/export_tour.h"
 #include "ui/main_window.h"
 #include "ui/screenshot_tour.h"
 #include "platform/qt/qt_child_process.h"
@@ -51,12 +52,15 @@ int main(int argc, char** argv) {
   window.SetEngineHooks(hooks);
   InitVeltra(window, hooks);
   // The screenshot walk (below) answers no dialog: no first-run set-up then.
-  if (std::find(args.begin(), args.end(), "--screenshots") != args.end()) Settings.Tuning = false;
+  if (std::find(args.begin(), args.end(), "--screenshots") != args.end() ||
+      std::find(args.begin(), args.end(), "--export-tour") != args.end())
+    Settings.Tuning = false;
   window.ShowStarted();
   // Developer switch: walk through the window saving pictures, then quit.
   for (size_t i = 1; i + 1 < args.size(); ++i) {
-    if (args[i] != "--screenshots") continue;
-    for (const QString& file : RunScreenshotTour(window, QString::fromStdString(args[i + 1])))
+    if (args[i] != "--screenshots" && args[i] != "--export-tour") continue;
+    const QString folder = QString::fromStdString(args[i + 1]);
+    for (const QString& file : args[i] == "--screenshots" ? RunScreenshotTour(window, folder) : RunExportTour(window, folder))
       std::printf("%s\n", file.toLocal8Bit().constData());
     window.SetCloseSequence(false);
     return 0;
