@@ -178,8 +178,11 @@ bool ReadGame(TVeltraDB& db, int32_t n, bool keep, TGame& game);
 bool WriteGame(TGame& game, int32_t n, TVeltraDB& db, bool saveNames);
 
 // Header record of game n with its names / replaced with the given names.
+// New names are appended to the names file before the record names them;
+// with `saveNames` the file is then rewritten in canonical order at once
+// (batches pass false and call SaveDBNames once at their end).
 bool ReadHeader(int32_t n, TQuickGameHeader& qh, TVeltraDB& db = MainDatabase);
-bool WriteHeader(int32_t n, TQuickGameHeader& qh, TVeltraDB& db = MainDatabase);
+bool WriteHeader(int32_t n, TQuickGameHeader& qh, TVeltraDB& db = MainDatabase, bool saveNames = true);
 // Header record of the game a list entry names (its game number), no names.
 bool ReadListHeader(int32_t gameNo, TGameHeader& h, const TVeltraDB& db = MainDatabase);
 

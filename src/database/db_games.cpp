@@ -279,14 +279,14 @@ bool ReadHeader(int32_t n, TQuickGameHeader& qh, TVeltraDB& db) {
   return true;
 }
 
-bool WriteHeader(int32_t n, TQuickGameHeader& qh, TVeltraDB& db) {
+bool WriteHeader(int32_t n, TQuickGameHeader& qh, TVeltraDB& db, bool saveNames) {
   if (!checkWritable(db)) return false;
   const WriteLock lock(db);
   ApplyJournal(db);
   SyncDBNames(db);
   if (n < 1 || n > IndexRecordCount(db)) return fail(db, "no game " + std::to_string(n) + " in " + db.DBNameIdx);
   internNames(db, qh.Header, qh.WhiteName, qh.BlackName, qh.AnnotatorName, qh.Tournament, qh.Site);
-  if (!flushNames(db) || !SaveDBNames(db)) return false;
+  if (!flushNames(db) || (saveNames && !SaveDBNames(db))) return false;
   if (!ReplaceRecord(db, n, qh.Header)) return fail(db, ioError("cannot write", db.DBNameIdx));
   return true;
 }

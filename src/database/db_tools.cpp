@@ -174,7 +174,7 @@ TBatchResult NumberGames(TVeltraDB& db, const std::vector<int32_t>& numbers, TNu
       case TNumberField::Round: qh.Header.Round = v; break;
       case TNumberField::Subround: qh.Header.Subround = v; break;
     }
-    if (WriteHeader(n, qh, db)) return true;
+    if (WriteHeader(n, qh, db, false)) return true;
     error = db.LastError;
     return false;
   });
@@ -201,7 +201,7 @@ TBatchResult SetHeaders(TVeltraDB& db, const TGameList& list, const std::vector<
   std::vector<int32_t> numbers;
   for (int32_t e : entries) numbers.push_back(list.Valid(e) ? list[e].num : 0);
   TQuickGameHeader qh;
-  return eachGame(numbers, progress, "Headers Edit", [&](int32_t n, int32_t i, std::string& error) {
+  TBatchResult r = eachGame(numbers, progress, "Headers Edit", [&](int32_t n, int32_t i, std::string& error) {
     if (!readStoredHeader(db, n, qh)) {
       error = db.LastError;
       return false;
@@ -217,10 +217,15 @@ TBatchResult SetHeaders(TVeltraDB& db, const TGameList& list, const std::vector<
     if (set.setRound) qh.Header.Round = set.round;
     if (set.setSubround) qh.Header.Subround = set.subround;
     if (set.setDate) qh.Header.Date = {set.day, set.month, set.year};
-    if (WriteHeader(n, qh, db)) return true;
+    if (WriteHeader(n, qh, db, false)) return true;
     error = db.LastError;
     return false;
   });
+  if (!SaveDBNames(db) && r.ok) {
+    r.ok = false;
+    r.error = db.LastError;
+  }
+  return r;
 }
 
 // ---- Match games ---------------------------------------------------------------------------

@@ -62,6 +62,16 @@ TEST_F(ToolsTest, SetHeadersWithPlaceholders) {
   EXPECT_EQ(header(3).Header.Date.Year, 1999);
   EXPECT_EQ(header(3).Header.Date.Month, 7);
   EXPECT_EQ(header(1).Header.Round, 0);
+  // The new names were written once, at the end: the names file another
+  // handle reads holds them, in canonical order (nothing left pending).
+  EXPECT_FALSE(db.DBChanged);
+  TVeltraDB other;
+  ASSERT_TRUE(OpenDatabase(dir.path("club.vmd"), other, true));
+  TQuickGameHeader qh;
+  ASSERT_TRUE(ReadHeader(2, qh, other));
+  EXPECT_EQ(qh.WhiteName, "Player 2");
+  EXPECT_EQ(qh.Tournament, "Game 2 at 2, 2 [$]");
+  CloseDatabase(other);
 }
 
 TEST_F(ToolsTest, NumberTheGames) {
