@@ -65,20 +65,20 @@ void databaseDialogShots(TMainWindow& w, const TGame& game, Shot dialogShot) {
   std::vector<std::string> results;
   for (int code = 0; code < 6; ++code) results.emplace_back(ResultText(code, Settings.ResType));
   THeadersEdit headers(db, results, &w);
-  dialogShot(headers, "d10-headers-edit");
+  dialogShot(headers, "db1-headers-edit");
   TFMatchPar match(&w);
-  dialogShot(match, "d11-match-games");
+  dialogShot(match, "db2-match-games");
   TNumberGames number(&w);
-  dialogShot(number, "d12-number-games");
+  dialogShot(number, "db3-number-games");
   TEditTables tables(commands, db, &w);
   tables.LoadNames();
-  dialogShot(tables, "d13-edit-tables");
+  dialogShot(tables, "db4-edit-tables");
   TListForm list(commands, &w);
   list.Create();
-  dialogShot(list, "d14-tournaments-list");
+  dialogShot(list, "db5-tournaments-list");
   log.AddLine("Damaged moves in Game: #2");
   log.AddLine("Found 1 damaged games, 0 damaged headers.");
-  dialogShot(log, "d15-check-log");
+  dialogShot(log, "db6-check-log");
   CloseDatabase(db);
 }
 
@@ -184,6 +184,7 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
     dialogShot(analysisDialog, "d9-game-analysis");
   }
   databaseDialogShots(w, g, dialogShot);
+  written << RunDatabaseScreenshots(w, folder);
 
   // The engine analysing the game's position, every root move in the grid.
   game.ToggleExtendedAnalysis();

@@ -16,5 +16,8 @@ class TMainWindow;
 QStringList RunScreenshotTour(TMainWindow& window, const QString& folder);
 // Autoplay, the Engines Tournament dialog, the connection and generator windows.
 QStringList RunEngineGamesScreenshots(TMainWindow& window, const QString& folder);
+// The database window's maintenance commands on the PDN files of the folder
+// VELTRA_TOUR_PDN (nothing without it).
+QStringList RunDatabaseScreenshots(TMainWindow& window, const QString& folder);
 
 }  // namespace veltra
