@@ -176,16 +176,23 @@ void TDatabaseForm::buildToolBar() {
   struct Button {
     const char* action;
     QStyle::StandardPixmap icon;
+    const char* hint;  // the button's own name where it differs from the menu item's
   };
-  const Button buttons[] = {{"openDatabase", QStyle::SP_DialogOpenButton}, {"closeWindow", QStyle::SP_DialogCloseButton},
-                            {"reset", QStyle::SP_BrowserReload},          {"newSearch", QStyle::SP_FileDialogContentsView},
-                            {"load", QStyle::SP_ArrowUp},                 {"replace", QStyle::SP_DialogApplyButton},
-                            {"saveAsNew", QStyle::SP_DialogSaveButton},   {"delete", QStyle::SP_TrashIcon},
-                            {"editHeader", QStyle::SP_FileDialogDetailedView}, {"copy", QStyle::SP_FileLinkIcon},
-                            {"help", QStyle::SP_DialogHelpButton}};
+  const Button buttons[] = {{"openDatabase", QStyle::SP_DialogOpenButton, "Open database"},
+                            {"closeWindow", QStyle::SP_DialogCloseButton, nullptr},
+                            {"reset", QStyle::SP_BrowserReload, "Reset"},
+                            {"newSearch", QStyle::SP_FileDialogContentsView, "Search"},
+                            {"load", QStyle::SP_ArrowUp, "Load game"},
+                            {"replace", QStyle::SP_DialogApplyButton, "Replace game"},
+                            {"saveAsNew", QStyle::SP_DialogSaveButton, "Save game"},
+                            {"delete", QStyle::SP_TrashIcon, "Delete game(s)"},
+                            {"editHeader", QStyle::SP_FileDialogDetailedView, "Edit game header"},
+                            {"copy", QStyle::SP_FileLinkIcon, "Copy game(s)"},
+                            {"help", QStyle::SP_DialogHelpButton, "Help"}};
   for (const Button& b : buttons) {
     QAction* a = Action(b.action);
     a->setIcon(style()->standardIcon(b.icon));
+    if (b.hint) a->setToolTip(QString::fromLatin1(b.hint));
     toolBar_->addAction(a);
   }
 }
