@@ -85,6 +85,7 @@ TEST(CheckMoves, AgreesWithThePlainReplayOnRealAndDamagedGames) {
     TypeOfGame variant;
   };
   const Source sources[] = {{"russian/ussr1947.pdn", kRussian},
+                            {"russian/mrcd2006.pdn", kCzech},
                             {"english/tinsley.pdn", kEnglish},
                             {"english/Tricks traps and shots.pdn", kEnglish},
                             {"international/DUTCH96H.pdn", kInternational},
