@@ -5,6 +5,7 @@
 // timed. Run one with --benchmark_filter, e.g.
 //   bench_db_maint --benchmark_filter=Check
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
