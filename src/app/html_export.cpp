@@ -1,5 +1,6 @@
 #include "app/html_export.h"
 
+#include "app/db_window.h"
 #include "app/diagram.h"
 
 namespace veltra {
@@ -129,6 +130,29 @@ THtmlUploadPlan HtmlUploadPlan(const THtmlexportparams& params, const TFtpSettin
     plan.address = ftp.WebFolder + "/" + page;
   }
   return plan;
+}
+
+THtmlExportResult ExportHtmlPages(TExchangeContext& c, const std::string& pagePath) {
+  TDatabaseWindow& w = c.Window;
+  if (w.List().SelectedCount() == 0) {
+    TGame game;
+    const int32_t n = w.CurrentGameNumber();
+    if (n <= 0 || !ReadGame(w.Db(), n, false, game)) {
+      THtmlExportResult r;
+      r.error = "Cannot read the current game";
+      return r;
+    }
+    return ExportHtmlGame(game, pagePath, HtmlExportParams);
+  }
+  std::vector<int32_t> numbers;
+  for (int32_t i : w.List().SelectedOrCurrent(w.Current())) numbers.push_back(w.List()[i].num);
+  c.Progress.Open("Export to HTML", PathText(pagePath + ".htm"), static_cast<int64_t>(numbers.size()));
+  const THtmlExportResult r = ExportHtmlGames(w.Db(), numbers, pagePath, HtmlExportParams, [&c](int done, int) {
+    if (done % 10 == 0) c.Progress.Update(done);
+    return !c.Progress.Cancelled();
+  });
+  c.Progress.Close();
+  return r;
 }
 
 TExchangeDialog HtmlSaveDialog() { return {"Save HTML File", "Hyper Text File|*.HTM", ExportFolder("HTM")}; }

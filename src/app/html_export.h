@@ -94,6 +94,10 @@ struct THtmlExportHooks {
   std::function<TUploadResult(const THtmlUploadPlan&)> Upload;
 };
 
+// The database window's pages: the selected games in list order under the
+// progress window "Export to HTML", or the game at the list's cursor alone.
+THtmlExportResult ExportHtmlPages(TExchangeContext& c, const std::string& pagePath);
+
 // The command after its options dialog closed with OK, with the options
 // HtmlExportParams and the account of Settings.Ftp: the working folder, the
 // page's name, the pages, then the page and its folder opened ("Local

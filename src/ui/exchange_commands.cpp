@@ -140,28 +140,9 @@ void TExchangeCommands::ExportHtml() {
     services_.ShowInformation(Lang(87));
     return;
   }
-  exportHtml(&form_, [this, &logic](const std::string& pagePath) {
-    if (logic.List().SelectedCount() == 0) {
-      // No selection: the game at the list's cursor alone.
-      TGame game;
-      const int32_t n = logic.CurrentGameNumber();
-      THtmlExportResult r;
-      if (n <= 0 || !ReadGame(logic.Db(), n, false, game)) {
-        r.error = "Cannot read the current game";
-        return r;
-      }
-      return ExportHtmlGame(game, pagePath, HtmlExportParams);
-    }
-    std::vector<int32_t> numbers;
-    for (int32_t i : logic.List().SelectedOrCurrent(logic.Current())) numbers.push_back(logic.List()[i].num);
-    TProgress& progress = form_.Progress();
-    progress.Open("Export to HTML", PathText(pagePath + ".htm"), static_cast<int64_t>(numbers.size()));
-    THtmlExportResult r = ExportHtmlGames(logic.Db(), numbers, pagePath, HtmlExportParams, [&progress](int done, int) {
-      if (done % 10 == 0) progress.Update(done);
-      return !progress.Cancelled();
-    });
-    progress.Close();
-    return r;
+  exportHtml(&form_, [this](const std::string& pagePath) {
+    TExchangeContext c = context();
+    return ExportHtmlPages(c, pagePath);
   });
 }
 

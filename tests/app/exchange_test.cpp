@@ -279,6 +279,11 @@ TEST_F(ExchangeTest, HtmlExportLocallyAndByUpload) {
   EXPECT_EQ(dialogs, (std::vector<std::string>{"Save HTML File|Hyper Text File|*.HTM|" + folder.dir() + "Export/HTM"}));
   EXPECT_NE(contents(folder.dir() + "site.files/game1.htm").find("Ivanov"), std::string::npos);
   EXPECT_EQ(services.opened, (std::vector<std::string>{folder.dir() + "site.htm", folder.dir().substr(0, folder.dir().size() - 1)}));
+  // The same page without the command's dialogs (always local).
+  HtmlExportParams.ExportTo = THtmlExportTarget::Ftp;
+  ExportGameCommand(*game, services, TGameExportFormat::Html, folder.dir() + "one.html");
+  EXPECT_TRUE(std::filesystem::exists(folder.dir() + "one.files/game1.htm"));
+  EXPECT_EQ(services.opened.back(), folder.dir() + "one.htm");
 
   // The upload service without an account: the account dialog, and nothing
   // more when it is cancelled.
@@ -325,6 +330,24 @@ TEST_F(ExchangeTest, HtmlExportLocallyAndByUpload) {
   EXPECT_EQ(services.shown.back(), "error: " + answer.error);
   EXPECT_TRUE(services.opened.empty());
   HtmlExportParams = saved;
+}
+
+TEST_F(ExchangeTest, HtmlPagesOfTheSelectionOrOfTheGameAtTheCursor) {
+  makeDatabase(12);
+  TExchangeContext c = context();
+  db.DBCurPos = 4;
+  THtmlExportResult r = ExportHtmlPages(c, folder.dir() + "one");
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.games, 1);
+  EXPECT_NE(contents(folder.dir() + "one.files/game1.htm").find("W4"), std::string::npos);
+  EXPECT_EQ(contents(folder.dir() + "one.files/links.htm").find("game1.htm"), std::string::npos);
+  EXPECT_EQ(dbView.progress.maximum, -1);
+  list.SelectRange(2, 12, true);
+  r = ExportHtmlPages(c, folder.dir() + "sel");
+  EXPECT_EQ(r.games, 11);
+  EXPECT_TRUE(std::filesystem::exists(folder.dir() + "sel.files/game11.htm"));
+  EXPECT_EQ(dbView.progress.caption, "Export to HTML");
+  EXPECT_EQ(dbView.progress.updates, (std::vector<int64_t>{10}));
 }
 
 TEST_F(ExchangeTest, FoldersNamedInCyrillic) {

@@ -72,6 +72,7 @@ THtmlExportDialog::THtmlExportDialog(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
+  setMinimumWidth(380);  // room for a web address in the FTP fields
   connect(target_, &QButtonGroup::idClicked, this, [this] { targetChanged(); });
 }
 
