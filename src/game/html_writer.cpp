@@ -168,17 +168,8 @@ void THtmlGameWriter::htmlMove(const std::string& text, int style, int32_t node,
                                const TBoard* after, bool numberNeeded, int ply) {
   // 1. The comment before the move shows the position before it.
   if (node != 0 && !g_.CommentsBef[node].empty()) htmlComment(g_.CommentsBef[node] + " ", *before);
-  std::string s = text;
   // 2. The move number.
-  if (ply != 0) {
-    const int a = ply + (g_.Header.FirstMove == black ? 1 : 0) + g_.Header.NumerationFrom;
-    const int m = (a + 1) / 2;
-    if (a % 2 == 1) {
-      s = std::to_string(m) + "." + s;
-    } else if (numberNeeded) {
-      s = std::to_string(m) + "..." + s;
-    }
-  }
+  std::string s = NumberedMoveText(g_, text, ply, numberNeeded);
   // 3.-5. Style, marks, a space.
   if (node != 0) s += markSymbols(g_.Moves[node]);
   s = HtmlText(s) + " ";

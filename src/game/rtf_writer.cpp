@@ -86,16 +86,7 @@ void GameWriter::move(const std::string& text, int style, const TWalkMove* m, in
   // 1. The comment before the move shows the position the move is played from.
   if (node > 0 && !before(node).empty()) comment(before(node) + " ", *m->before, level);
   // 2. The move number.
-  std::string shown = text;
-  if (ply != 0) {
-    const int a = ply + (g_.Header.FirstMove == black ? 1 : 0) + g_.Header.NumerationFrom;
-    const int mv = (a + 1) / 2;
-    if (a % 2 == 1) {
-      shown = std::to_string(mv) + "." + shown;
-    } else if (numberNeeded) {
-      shown = std::to_string(mv) + "..." + shown;
-    }
-  }
+  std::string shown = NumberedMoveText(g_, text, ply, numberNeeded);
   // 3. The style.
   static const char* kStyles[3] = {"\\b\\i0", "\\b0\\i0", "\\b0\\i"};
   out_ += kStyles[style];

@@ -4,6 +4,14 @@
 
 namespace veltra {
 
+std::string NumberedMoveText(const TGame& g, const std::string& text, int ply, bool numberNeeded) {
+  if (ply == 0) return text;
+  const int a = ply + (g.Header.FirstMove == black ? 1 : 0) + g.Header.NumerationFrom;
+  const int number = (a + 1) / 2;
+  if (a % 2 == 1) return std::to_string(number) + "." + text;
+  return numberNeeded ? std::to_string(number) + "..." + text : text;
+}
+
 bool StartsShortLine(const std::vector<std::vector<int32_t>>& kids, int32_t node) {
   for (size_t steps = 0; steps <= kids.size(); ++steps) {
     const auto& k = kids[static_cast<size_t>(node)];

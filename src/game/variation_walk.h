@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/game.h"
@@ -51,6 +52,11 @@ class TVariationWalker {
 // position). Moves the variant does not allow leave the position as it was.
 void WalkVariations(const TGame& game, const std::vector<std::vector<int32_t>>& kids, const TBoard& start,
                     TVariationWalker& walker);
+
+// A move's text with its number in front: "12." before a move of the side
+// that moves first, "12..." before one of the other side when the move needs
+// its number; ply 0 (a token) and other moves are returned as they are.
+std::string NumberedMoveText(const TGame& game, const std::string& text, int ply, bool numberNeeded);
 
 // The node starts a short line: it goes on through single children to its end.
 bool StartsShortLine(const std::vector<std::vector<int32_t>>& kids, int32_t node);

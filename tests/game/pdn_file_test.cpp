@@ -18,10 +18,19 @@ namespace {
 
 const std::string kFixtures = std::string(VELTRA_FIXTURES) + "/pdn/";
 
-// A file of this test process (several test runs may share the folder).
+// A file of this test process (several test runs may share the folder),
+// removed when the process ends.
 std::string tempFile(const std::string& name, const std::string& bytes) {
+  struct Files {
+    std::vector<std::string> paths;
+    ~Files() {
+      for (const std::string& p : paths) std::remove(p.c_str());
+    }
+  };
+  static Files files;
   const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  files.paths.push_back(path);
   return path;
 }
 

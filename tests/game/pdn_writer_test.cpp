@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include <unistd.h>
@@ -214,6 +215,7 @@ TEST_F(PdnWriter, RoundTrips) {
   }
   TGame none;
   EXPECT_FALSE(ReadNextPdnGame(reader, none, kRussian));
+  std::remove(path.c_str());
 }
 
 }  // namespace
