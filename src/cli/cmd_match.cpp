@@ -145,7 +145,21 @@ struct SearchLimits {
   uint8_t depth;
   int64_t maxTime, targetTime;
   double gameTime = 0, inc = 0;  // seconds per game (0: limits per move) and added before each move
+  int adjudicate = 0;            // pieces ahead that decide a game (0: games are played out)
 };
+
+// The side that is `lead` or more pieces ahead with at least as many kings,
+// in a position where the side to move has no capture; -1 for none.
+int sideFarAhead(const TGame& game, int lead) {
+  const TPieceCount c = CountPieces(game.CurBoard.b);
+  TMoveList list;
+  int count = 0;
+  GenerateMoves(game.CurBoard, game.SideToMove, list, game.Header.TypeOfGame, count);
+  if (count > 0 && list[0].lt > 0) return -1;
+  if (c.whitePieces >= c.blackPieces + lead && c.whiteKings >= c.blackKings) return white;
+  if (c.blackPieces >= c.whitePieces + lead && c.blackKings >= c.whiteKings) return black;
+  return -1;
+}
 
 // One move of a player within the limits; false when the player gave none
 // (with `reason`). `clock` is the player's time left under a game clock.
@@ -207,6 +221,7 @@ int playGame(TGame& game, const Player& side0, const Player& side1, const Search
   double clocks[2] = {lim.gameTime, lim.gameTime};
   for (const Player* p : {&side0, &side1})
     if (p->hub) p->hub->NewGame();
+  int ahead = -1, aheadPlies = 0;  // the side far ahead, and in how many positions in a row
   for (int ply = 0;; ++ply) {
     if (terminal) std::fprintf(stderr, "\rgame %ld: ply %d ", number, ply + 1);
     const int code = GameEndCode(game);
@@ -218,6 +233,17 @@ int playGame(TGame& game, const Player& side0, const Player& side1, const Search
     if (ply >= kMaxPlies) {
       reason = "ply limit";
       return kDrawn;
+    }
+    if (lim.adjudicate > 0) {
+      // A lead that holds through a move of each side decides the game.
+      const int side = sideFarAhead(game, lim.adjudicate);
+      aheadPlies = side < 0 ? 0 : side == ahead ? aheadPlies + 1 : 1;
+      ahead = side;
+      if (aheadPlies >= 3) {
+        if (terminal) std::fprintf(stderr, "\r%20s\r", "");
+        reason = "adjudication";
+        return ahead == white ? kWhiteWon : kBlackWon;
+      }
     }
     const Player& p = game.SideToMove == white ? side0 : side1;
     TMove best;
@@ -328,6 +354,7 @@ int runMatch(Args& args) {
   const std::string pdnFile = args.option("pdn");
   const long seed = args.intOption("seed", 1, 0, 2000000000);
   const long hashMb = args.intOption("hash", 16, 1, 16384);
+  const long adjudicate = args.intOption("adjudicate", 0, 1, 100);
   const std::string openingsFile = args.option("openings");
   const bool mailboxB = args.flag("mailbox-b");
   const bool noDrawRulesB = args.flag("no-draw-rules-b");
@@ -372,7 +399,7 @@ int runMatch(Args& args) {
   std::mt19937 rng(static_cast<uint32_t>(seed));
   const SearchLimits lim{static_cast<uint8_t>(hasDepth ? depth : 99), hasTime ? centis : 100000000,
                          hasTime ? 2 * centis : 100000000, static_cast<double>(gameCentis) / 100,
-                         static_cast<double>(incCentis) / 100};
+                         static_cast<double>(incCentis) / 100, static_cast<int>(adjudicate)};
   int wins = 0, losses = 0, draws = 0;
   DrawTally drawTally;
   Opening opening;
@@ -411,7 +438,7 @@ const CommandRegistrar matchCommand(
     "match",
     "match A.eng B.eng --variant V --games N (--depth D | --time SECONDS | --game-time SECONDS [--inc S])\n"
     "      [--openings FILE] [--pdn FILE] [--mailbox-b] [--no-draw-rules-b] [--seed S] [--hash MB] [--ed DIR]\n"
-    "      [--hub-a CMD] [--hub-b CMD]",
+    "      [--hub-a CMD] [--hub-b CMD] [--adjudicate N]",
     "Two engine parameter files play each other. Each opening is played twice, A taking\n"
     "White first; openings come from --openings FILE (PDN games, whose main lines are\n"
     "played, or one FEN per line) or are 2-4 random moves from the start. Each move is\n"
@@ -429,6 +456,9 @@ const CommandRegistrar matchCommand(
     "told apart by the engine's first answer): CMD is its command line, and\n"
     "its engine file is left out of the arguments. --game-time SECONDS gives each side a\n"
     "clock for the whole game (--inc S added before each move); running out loses.\n"
+    "--adjudicate N ends a game as won for a side that is N or more pieces ahead, with\n"
+    "at least as many kings, in three positions in a row where the side to move has no\n"
+    "capture (to shorten matches whose lost games would be played to the end).\n"
     "\n"
     "example:\n"
     "  veltra-cli match new.eng build/bin/EvalFunc/Russian/Russian.eng --variant russian \\\n"

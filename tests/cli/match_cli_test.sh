@@ -26,6 +26,12 @@ repetitions=$(printf '%s\n' "$draws" | sed -E 's/^draws: ([0-9]+) by repetition.
 limits=$(printf '%s\n' "$draws" | sed -E 's/.*, ([0-9]+) by move limit.*/\1/')
 [ $((repetitions + limits)) -eq 2 ] || fail "two draws counted: $draws"
 
+# A side three men ahead through a move of each side wins by adjudication.
+echo "W:Wa1,c1,e1,g1:Bh8." > "$TMP/ahead"
+expect 0 match "$ENG" "$ENG" --variant russian --games 2 --depth 5 --openings "$TMP/ahead" --adjudicate 3
+printf '%s\n' "$out" | grep -q '^game 1 (opening 1, A white): 1-0 by adjudication after 2 plies' || fail "adjudication: $out"
+printf '%s\n' "$out" | grep -q '^game 2 (opening 1, B white): 1-0 by adjudication after 2 plies' || fail "adjudication: $out"
+
 # FEN openings, each played with both colours; decimal seconds per move.
 echo "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12." > "$TMP/fens"
 expect 0 match "$ENG" "$ENG" --variant russian --games 2 --time 0.05 --openings "$TMP/fens"
