@@ -2,6 +2,7 @@
 // patterns, squeeze, compress and clamp; stages; breeding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 
 #include <initializer_list>
@@ -162,19 +163,22 @@ TEST_F(EvalTest, SearchFormScoresAsTheEvaluation) {
   expectSearchFormAgrees<kRussian>(ef, rng);
   expectSearchFormAgrees<kInternational>(ef, rng);
   expectSearchFormAgrees<kSpantsiretti>(ef, rng);
-  // A folded value that leaves the 16-bit tables: every pattern is tested.
+  // A folded value that leaves the 16-bit tables: nothing is folded.
   addPattern(ef, 0x3, 0, 0, 40000);
   CompileEvalFunc(ef);
-  ASSERT_EQ(ef.SearchPatt.size(), (ef.RealPatt.size() + 1) / 2);
+  ASSERT_TRUE(ef.ws == ef.w && ef.bs == ef.b && ef.cs == ef.c);
   expectSearchFormAgrees<kRussian>(ef, rng);
   expectSearchFormAgrees<kInternational>(ef, rng);
 }
 
-// Patterns that ask for the same few squares, every configuration of them
-// (as the pattern families of the tuner come), are looked up in tables by the
-// search; the scores stay those of testing every pattern. Squares off the
-// board of one variant, kings on a square, patterns given twice, a pattern
-// that asks for two things of one square and sums beyond 32 bits included.
+// Patterns on a few neighbouring squares are looked up in tables by the
+// search: every configuration of a set of squares (as the pattern families of
+// the tuner come), and sets of up to eight squares that overlap, with a few
+// patterns each, merged into one table. The scores stay those of testing
+// every pattern. Squares off the board of one variant, kings on a square
+// (the table's patterns then tested one by one), patterns given twice, a
+// pattern that asks for two things of one square and sums beyond 32 bits
+// included.
 TEST_F(EvalTest, PatternTablesScoreAsTheEvaluation) {
   std::mt19937 rng(11);
   TEvalFuncNew ef = paramsOnly({{kParManValue, 100}, {kParKingValue, 300}});
@@ -205,10 +209,39 @@ TEST_F(EvalTest, PatternTablesScoreAsTheEvaluation) {
   ef.Patt.push_back({{0x2, 0x1, 0}, {INT32_MAX, 5, 5, 5}});
   ef.Size = static_cast<int32_t>(ef.Patt.size());
   CompileEvalFunc(ef);
-  ASSERT_GE(ef.SearchTables.size(), 40u);
+  ASSERT_TRUE(ef.SearchPatt.empty());
+  ASSERT_EQ(ef.SearchTablePatt.size(), ef.RealPatt.size());
   expectSearchFormAgrees<kRussian>(ef, rng);
   expectSearchFormAgrees<kInternational>(ef, rng);
   expectSearchFormAgrees<kSpantsiretti>(ef, rng);
+
+  TEvalFuncNew near = paramsOnly({{kParManValue, 100}, {kParKingValue, 300}});
+  for (int g = 0; g < 60; ++g) {
+    const uint64_t within = g % 2 ? VariantRules[kRussian].AllSquares : VariantRules[kInternational].AllSquares;
+    const uint64_t window = within & (uint64_t{0xFFFFF} << (rng() % 30));
+    const int n = std::min(2 + g % 7, PopCount64(window));
+    uint64_t squares = 0;
+    while (PopCount64(squares) < n) squares |= (uint64_t{1} << (rng() % 64)) & window;
+    for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) {
+      TBitBoard64 b{};
+      for (uint64_t rest = squares; rest; rest &= rest - 1) {
+        const uint64_t bit = rest & -rest;
+        (rng() % 3 == 0 ? b.w : rng() % 2 ? b.b : b.k) |= bit;
+      }
+      near.Patt.push_back({b, {value(), value(), value(), value()}});
+    }
+  }
+  near.Size = static_cast<int32_t>(near.Patt.size());
+  CompileEvalFunc(near);
+  ASSERT_GT(near.SearchTablePatt.size(), near.RealPatt.size() / 2);
+  expectSearchFormAgrees<kRussian>(near, rng);
+  expectSearchFormAgrees<kInternational>(near, rng);
+  // The tables' index summed from the digits of each byte, as on processors
+  // without a fast bit extraction.
+  ef.SearchTablesExtract = near.SearchTablesExtract = false;
+  expectSearchFormAgrees<kInternational>(ef, rng);
+  expectSearchFormAgrees<kRussian>(near, rng);
+  expectSearchFormAgrees<kInternational>(near, rng);
 }
 
 // Side balance: a side whose pieces pile up on one half pays P[11] per piece

@@ -4,6 +4,9 @@
 #include <bit>
 #include <map>
 
+#include <cpuid.h>
+#include <immintrin.h>
+
 #include "engine/eval/eval_impl.h"
 
 namespace veltra {
@@ -37,6 +40,30 @@ const char* const kParamNames[22] = {
     "Use learning",
 };
 
+// Bit extraction is fast on processors with BMI2, except AMD's before the
+// family 19h, which run it in microcode.
+bool extractIsFast() {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("bmi2")) return false;
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__builtin_cpu_is("amd") && __get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+    const unsigned family = ((eax >> 8) & 0xF) + ((eax >> 20) & 0xFF);
+    return family >= 0x19;
+  }
+  return true;
+}
+
+// The binary number with the bits of j read as ternary digits.
+constexpr std::array<uint16_t, 256> kTernary = [] {
+  std::array<uint16_t, 256> t{};
+  for (unsigned j = 0; j < 256; ++j) {
+    unsigned v = 0, weight = 1;
+    for (int i = 0; i < 8; ++i, weight *= 3) v += (j >> i & 1) * weight;
+    t[j] = static_cast<uint16_t>(v);
+  }
+  return t;
+}();
+
 // The byte of a one-kind pattern whose squares all lie in one byte (0..7),
 // or -1.
 int foldByte(const TPattern& p) {
@@ -46,49 +73,132 @@ int foldByte(const TPattern& p) {
   return kinds == 1 && (squares >> (8 * m)) << (8 * m) == squares ? m : -1;
 }
 
-// A set of squares is worth a look-up table when this many patterns ask for
-// exactly those squares.
+// A set of squares is worth a table of at most this many squares.
+constexpr int kPatternTableSquares = 8;
+
+// Sets of pattern squares that share a square are merged into one table
+// while the merged set has at most kPatternTableSquares squares within
+// kPatternTableBytes bytes of the 64-bit sets (bytes the index is summed
+// over); a table is kept when it holds at least kPatternTableMin patterns.
+constexpr int kPatternTableBytes = 3;
 constexpr size_t kPatternTableMin = 4;
 
-// Moves the patterns that share their squares with enough others into the
-// look-up tables of the search; returns the others. A pattern that asks for
-// two things of one square never matches and is left out.
+int byteSpan(uint64_t squares) { return HighestBit64(squares) / 8 - std::countr_zero(squares) / 8 + 1; }
+
+// Adds the value of a pattern to every entry of its table that it matches:
+// the digits of its own squares fixed, every content of the table's other
+// squares.
+void addToTable(TEvalFuncNew& ef, const TPatternTable& table, const std::vector<int>& bits, const TPattern& p) {
+  uint32_t fixed = 0, weight = 1;
+  std::vector<uint32_t> free;
+  for (int bit : bits) {
+    const uint64_t m = uint64_t{1} << bit;
+    if (p.B.w & m) {
+      fixed += weight;
+    } else if (p.B.b & m) {
+      fixed += 2 * weight;
+    } else if (!(p.B.k & m)) {
+      free.push_back(weight);
+    }
+    weight *= 3;
+  }
+  uint32_t combos = 1;
+  for (size_t i = 0; i < free.size(); ++i) combos *= 3;
+  for (uint32_t c = 0; c < combos; ++c) {
+    uint32_t index = fixed;
+    for (size_t i = 0, code = c; i < free.size(); ++i, code /= 3) index += static_cast<uint32_t>(code % 3) * free[i];
+    for (int st = 0; st < kStages; ++st) {
+      int32_t& v = ef.SearchTableValues[st][table.offset + index];
+      v = ev::add32(v, p.value[st]);
+    }
+  }
+}
+
+// Moves the patterns on a few neighbouring squares into the look-up tables
+// of the search; returns the others.
 std::vector<TPattern> buildPatternTables(TEvalFuncNew& ef, const std::vector<TPattern>& patterns) {
   ef.SearchTables.clear();
   for (auto& values : ef.SearchTableValues) values.clear();
-  std::map<uint64_t, std::vector<const TPattern*>> bySquares;
+  ef.SearchTableDigits.clear();
+  ef.SearchTablePatt.clear();
+  auto squaresOf = [](const TPattern& p) { return p.B.w | p.B.b | p.B.k; };
+  // The sets of squares, the largest first, each merged into the table it
+  // widens least.
+  std::vector<uint64_t> sets;
   for (const TPattern& p : patterns) {
-    const uint64_t squares = p.B.w | p.B.b | p.B.k;
-    if (PopCount64(squares) <= kPatternTableSquares) bySquares[squares].push_back(&p);
+    const uint64_t squares = squaresOf(p);
+    if (squares != 0 && PopCount64(squares) <= kPatternTableSquares) sets.push_back(squares);
   }
+  std::sort(sets.begin(), sets.end(), [](uint64_t x, uint64_t y) {
+    return PopCount64(x) != PopCount64(y) ? PopCount64(x) > PopCount64(y) : x < y;
+  });
+  sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+  std::vector<uint64_t> groups;
+  std::map<uint64_t, size_t> groupOf;
+  for (uint64_t set : sets) {
+    size_t best = groups.size();
+    int bestAdded = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const uint64_t merged = groups[g] | set;
+      if (merged == groups[g]) {
+        best = g;
+        break;
+      }
+      if (!(groups[g] & set) || PopCount64(merged) > kPatternTableSquares || byteSpan(merged) > kPatternTableBytes) {
+        continue;
+      }
+      const int added = PopCount64(merged) - PopCount64(groups[g]);
+      if (best == groups.size() || added < bestAdded) best = g, bestAdded = added;
+    }
+    if (best == groups.size()) groups.push_back(set);
+    groups[best] |= set;
+    groupOf[set] = best;
+  }
+  std::vector<std::vector<const TPattern*>> members(groups.size());
   std::vector<TPattern> rest;
   for (const TPattern& p : patterns) {
-    const uint64_t squares = p.B.w | p.B.b | p.B.k;
-    const auto it = bySquares.find(squares);
-    if (it == bySquares.end() || it->second.size() < kPatternTableMin) rest.push_back(p);
+    const auto it = groupOf.find(squaresOf(p));
+    if (it == groupOf.end()) {
+      rest.push_back(p);
+    } else {
+      members[it->second].push_back(&p);
+    }
   }
-  for (const auto& [squares, group] : bySquares) {
-    if (group.size() < kPatternTableMin) continue;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    if (members[g].size() < kPatternTableMin) {
+      for (const TPattern* p : members[g]) rest.push_back(*p);
+      continue;
+    }
     TPatternTable table;
-    table.squares = squares;
-    int entries = 1;
-    for (uint64_t bits = squares; bits; bits &= bits - 1) {
-      table.bits[table.count++] = static_cast<uint8_t>(std::countr_zero(bits));
+    table.squares = groups[g];
+    std::vector<int> bits;
+    uint32_t entries = 1;
+    for (uint64_t b = groups[g]; b; b &= b - 1) {
+      bits.push_back(std::countr_zero(b));
       entries *= 3;
     }
     table.offset = static_cast<uint32_t>(ef.SearchTableValues[0].size());
-    for (auto& values : ef.SearchTableValues) values.resize(values.size() + static_cast<size_t>(entries), 0);
-    for (const TPattern* p : group) {
+    for (auto& values : ef.SearchTableValues) values.resize(values.size() + entries, 0);
+    // The index: the digit weight 3^i of each square, summed per byte.
+    table.firstByte = static_cast<uint8_t>(std::countr_zero(groups[g]) / 8);
+    table.bytes = static_cast<uint8_t>(byteSpan(groups[g]));
+    table.digits = static_cast<uint32_t>(ef.SearchTableDigits.size());
+    ef.SearchTableDigits.resize(ef.SearchTableDigits.size() + 256u * table.bytes, 0);
+    uint16_t weight = 1;
+    for (int bit : bits) {
+      const int k = bit / 8 - table.firstByte, shift = bit % 8;
+      for (unsigned j = 0; j < 256; ++j) {
+        if (j >> shift & 1) ef.SearchTableDigits[table.digits + 256u * static_cast<unsigned>(k) + j] += weight;
+      }
+      weight = static_cast<uint16_t>(weight * 3);
+    }
+    table.first = static_cast<uint32_t>(ef.SearchTablePatt.size());
+    table.count = static_cast<uint32_t>(members[g].size());
+    for (const TPattern* p : members[g]) {
+      ef.SearchTablePatt.push_back(*p);
+      // A pattern that asks for two things of one square never matches.
       if ((p->B.w & p->B.b) | (p->B.w & p->B.k) | (p->B.b & p->B.k)) continue;
-      int index = 0, weight = 1;
-      for (int i = 0; i < table.count; ++i, weight *= 3) {
-        const uint64_t bit = uint64_t{1} << table.bits[i];
-        index += (p->B.w & bit ? 1 : p->B.b & bit ? 2 : 0) * weight;
-      }
-      for (int st = 0; st < kStages; ++st) {
-        int32_t& v = ef.SearchTableValues[st][table.offset + static_cast<uint32_t>(index)];
-        v = ev::add32(v, p->value[st]);
-      }
+      addToTable(ef, table, bits, *p);
     }
     ef.SearchTables.push_back(table);
   }
@@ -127,6 +237,8 @@ void buildSearchForm(TEvalFuncNew& ef) {
     if (fold) break;
   }
   rest = buildPatternTables(ef, rest);
+  static const bool extract = extractIsFast();
+  ef.SearchTablesExtract = extract && !ef.SearchTables.empty();
   ef.SearchPatt.assign((rest.size() + 1) / 2, TPatternPair{});
   ef.SearchPattEmpty = false;
   for (size_t i = 0; i < rest.size(); ++i) {
@@ -146,6 +258,25 @@ void buildSearchForm(TEvalFuncNew& ef) {
 }
 
 }  // namespace
+
+namespace ev {
+
+[[gnu::target("bmi2")]] int32_t searchTableSumExtract(const TEvalFuncNew& ef, uint8_t stage, uint64_t wm,
+                                                        uint64_t bm, uint64_t empty, uint64_t blocked) {
+  const int32_t* values = ef.SearchTableValues[stage].data();
+  uint32_t sum = 0;
+  for (const TPatternTable& t : ef.SearchTables) {
+    if (t.squares & blocked) [[unlikely]] {
+      sum += searchTablePatterns(ef, t, stage, wm, bm, empty);
+      continue;
+    }
+    const uint32_t index = kTernary[_pext_u64(wm, t.squares)] + 2u * kTernary[_pext_u64(bm, t.squares)];
+    sum += static_cast<uint32_t>(values[t.offset + index]);
+  }
+  return static_cast<int32_t>(sum);
+}
+
+}  // namespace ev
 
 const char* EvalParamName(int index) { return index >= 0 && index < 22 ? kParamNames[index] : ""; }
 

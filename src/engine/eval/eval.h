@@ -50,19 +50,23 @@ struct TPatternPair {
 };
 static_assert(sizeof(TPatternPair) == 112);
 
-// Multi-square patterns that ask for the same squares (each square a man of
-// W, a man of B or empty): at most one of them matches a position, so the
-// search looks its value up by the contents of those squares instead of
-// testing each. Entry sum_i code_i * 3^i of the values (code 0 empty, 1 a man
-// of W, 2 a man of B, for square i of `bits`) holds the summed value of the
-// patterns that ask for exactly that; a square holding a king or lying off
-// the board matches none of them.
-constexpr int kPatternTableSquares = 6;
+// Multi-square patterns on a few neighbouring squares are looked up instead
+// of tested one by one. The patterns whose squares lie within one small set
+// of squares share a table of the values of every content of those squares:
+// entry sum_i code_i * 3^i (code 0 empty, 1 a man of W, 2 a man of B, for the
+// i-th lowest square of the set) holds the summed value of the patterns that
+// the content matches. The index is gathered from the sets of men with the
+// processor's bit-extract instruction where it is fast, else summed from one
+// 256-entry table of digits per byte of the set. When a square of the set
+// holds a king or lies off the board, the table does not apply and its
+// patterns are tested one by one.
 struct TPatternTable {
   uint64_t squares = 0;
-  std::array<uint8_t, kPatternTableSquares> bits{};  // bit numbers of the squares
-  uint8_t count = 0;
   uint32_t offset = 0;  // of entry 0 in SearchTableValues[stage]
+  uint32_t digits = 0;  // of the digit table of byte firstByte in SearchTableDigits
+  uint32_t first = 0;   // its patterns: SearchTablePatt[first .. first + count)
+  uint32_t count = 0;
+  uint8_t firstByte = 0, bytes = 0;
 };
 
 // Indexes of the scalar parameters.
@@ -112,11 +116,14 @@ struct TEvalFuncNew {
   // The form the search evaluates with, built by CompileEvalFunc: the byte
   // tables with the patterns folded in that ask for one kind of square within
   // one byte (such a pattern matches exactly when its bits are in that byte of
-  // the set), the patterns that share their squares with several others as
+  // the set), the patterns on a few neighbouring squares (enough of them) as
   // look-up tables, and the other patterns of RealPatt two by two.
   ByteTable ws{}, bs{}, cs{};
   std::vector<TPatternTable> SearchTables;
   std::array<std::vector<int32_t>, kStages> SearchTableValues;  // [stage][entry]
+  std::vector<uint16_t> SearchTableDigits;  // [table byte][byte value]: its part of the index
+  std::vector<TPattern> SearchTablePatt;    // the tables' patterns, by table
+  bool SearchTablesExtract = false;         // index the tables by bit extraction
   std::vector<TPatternPair> SearchPatt;
   bool SearchPattEmpty = false;        // some of them ask for empty squares
   std::array<bool, kStages> ClearUsed{};  // [stage]: cs holds a value

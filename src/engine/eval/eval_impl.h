@@ -142,17 +142,44 @@ template <bool kEmpty>
   return static_cast<int32_t>(static_cast<uint32_t>(sum[0] + sum[1]));
 }
 
+// Sum of the values of the patterns of one table that match, tested one by
+// one (modulo 2^32).
+inline uint32_t searchTablePatterns(const TEvalFuncNew& ef, const TPatternTable& t, uint8_t stage, uint64_t wm,
+                                    uint64_t bm, uint64_t empty) {
+  uint32_t sum = 0;
+  for (uint32_t i = t.first; i < t.first + t.count; ++i) {
+    const TPattern& p = ef.SearchTablePatt[i];
+    if (((p.B.w & ~wm) | (p.B.b & ~bm) | (p.B.k & ~empty)) == 0) sum += static_cast<uint32_t>(p.value[stage]);
+  }
+  return sum;
+}
+
+// The same by bit extraction (processors with BMI2); kings and squares off
+// the board handled as by searchTableSum.
+int32_t searchTableSumExtract(const TEvalFuncNew& ef, uint8_t stage, uint64_t wm, uint64_t bm, uint64_t empty,
+                              uint64_t blocked);
+
 // Sum of the values of the search's pattern tables: one look-up per table,
 // by the contents of its squares. `blocked`: the squares that are neither a
-// man nor empty (kings, squares off the board), where no pattern matches.
-inline int32_t searchTableSum(const TEvalFuncNew& ef, uint8_t stage, uint64_t wm, uint64_t bm, uint64_t blocked) {
+// man nor empty (kings, squares off the board); a table with such a square
+// tests its patterns one by one.
+inline int32_t searchTableSum(const TEvalFuncNew& ef, uint8_t stage, uint64_t wm, uint64_t bm, uint64_t empty,
+                              uint64_t blocked) {
+  if (ef.SearchTablesExtract) return searchTableSumExtract(ef, stage, wm, bm, empty, blocked);
   const int32_t* values = ef.SearchTableValues[stage].data();
+  const uint16_t* digits = ef.SearchTableDigits.data();
   uint32_t sum = 0;
   for (const TPatternTable& t : ef.SearchTables) {
-    if (t.squares & blocked) continue;
-    uint32_t index = 0, weight = 1;
-    for (int i = 0; i < t.count; ++i, weight *= 3)
-      index += static_cast<uint32_t>(((wm >> t.bits[i]) & 1) + 2 * ((bm >> t.bits[i]) & 1)) * weight;
+    if (t.squares & blocked) [[unlikely]] {
+      sum += searchTablePatterns(ef, t, stage, wm, bm, empty);
+      continue;
+    }
+    const uint16_t* d = digits + t.digits;
+    uint32_t index = 0;
+    for (int k = 0; k < t.bytes; ++k, d += 256) {
+      const int shift = 8 * (t.firstByte + k);
+      index += d[(wm >> shift) & 0xFF] + 2u * d[(bm >> shift) & 0xFF];
+    }
     sum += static_cast<uint32_t>(values[t.offset + index]);
   }
   return static_cast<int32_t>(sum);
@@ -232,7 +259,7 @@ inline int16_t evaluate(const TBitBoard64& pos, uint8_t ply, uint8_t stage, cons
       f = ef.SearchPattEmpty ? searchPatternSum<true>(ef, stage, wm, bm, empty)
                              : searchPatternSum<false>(ef, stage, wm, bm, empty);
     }
-    if (!ef.SearchTables.empty()) f = add32(f, searchTableSum(ef, stage, wm, bm, ~(wm | bm | empty)));
+    if (!ef.SearchTables.empty()) f = add32(f, searchTableSum(ef, stage, wm, bm, empty, ~(wm | bm | empty)));
   } else {
     for (const TPattern& p : ef.RealPatt) {
       const uint64_t missing = (p.B.w & ~wm) | (p.B.b & ~bm) | (p.B.k & ~empty);
