@@ -63,7 +63,7 @@ int runAnalyse(Args& args) {
   const bool hasDepth = args.hasOption("depth"), hasTime = args.hasOption("time");
   if (hasDepth && hasTime) throw UsageError("give --depth or --time, not both");
   const long depth = args.intOption("depth", 49, 5, 99);
-  const long seconds = args.intOption("time", 0, 1, 86400);
+  const int64_t centis = hasTime ? parseSeconds(args.option("time"), 0.01, 86400, "--time") : 0;
   const long threads = args.intOption("threads", 1, 1, 64);
   const long hashMb = args.intOption("hash", 64, 1, 16384);
   const bool all = args.flag("all");
@@ -92,7 +92,7 @@ int runAnalyse(Args& args) {
   }
   std::printf("engine %s %s\n", params.Engine == 1 ? kEngineTypeBitboard : kEngineTypeMailbox,
               params.EvalFunc.Name.c_str());
-  const int64_t limit = hasTime ? seconds * 100 : 100000000;
+  const int64_t limit = hasTime ? centis : 100000000;
   TEngine engine;
   std::signal(SIGINT, onInterrupt);
   if (!engine.Go(game, params, static_cast<uint8_t>(depth), true, limit, hasTime ? 2 * limit : 100000000)) {
@@ -211,7 +211,7 @@ const CommandRegistrar analyseCommand(
     "\n"
     "examples:\n"
     "  veltra-cli analyse russian --depth 12\n"
-    "  veltra-cli analyse international --fen \"W:W31,32,33:B18,19.\" --time 5\n",
+    "  veltra-cli analyse international --fen \"W:W31,32,33:B18,19.\" --time 0.5\n",
     runAnalyse);
 
 }  // namespace

@@ -18,4 +18,8 @@ done
 out=$("$CLI" analyse russian --depth 5 --all) || fail "analyse --all"
 [ "$(printf '%s\n' "$out" | grep -c '^ *[0-9][0-9]* [* ] ')" -eq 7 ] || fail "--all lists 7 root moves"
 printf '%s\n' "$out" | grep -q '^  1 \* ' || fail "--all marks the first move"
+
+# A search of a fraction of a second ends with its best move.
+out=$("$CLI" analyse international --time 0.2) || fail "analyse --time 0.2"
+printf '%s\n' "$out" | grep -q '^bestmove ' || fail "--time 0.2 gives a best move: $out"
 exit 0
