@@ -4,10 +4,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/files.h"
@@ -216,8 +222,8 @@ bool playerMove(const TGame& game, const Player& p, const SearchLimits& lim, dou
 // Plays the game to its end; returns the result code and the reason.
 // On a terminal a line on stderr follows the game move by move.
 int playGame(TGame& game, const Player& side0, const Player& side1, const SearchLimits& lim, std::string& reason,
-             long number) {
-  const bool terminal = ::isatty(2);
+             long number, bool progress) {
+  const bool terminal = progress && ::isatty(2);
   double clocks[2] = {lim.gameTime, lim.gameTime};
   for (const Player* p : {&side0, &side1})
     if (p->hub) p->hub->NewGame();
@@ -327,6 +333,167 @@ struct DrawTally {
   }
 };
 
+// One game of the match as it ended.
+struct GameRecord {
+  int code = kDrawn;
+  std::string reason;
+  size_t plies = 0;
+  TPieceCount material;
+  std::string pdn;  // the game as PDN text (with --pdn)
+};
+
+// How a record travels from a match process to the one that reports: a
+// header of plain fields, then the reason and the PDN text. Both ends are
+// the same program, so the layout needs no conversion.
+struct RecordHeader {
+  int32_t kind;  // 0 a game, 1 a fault in the arguments, 2 a fault of the work
+  int32_t code;
+  int64_t game;
+  uint64_t plies, reasonSize, pdnSize;
+  TPieceCount material;
+};
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool sendRecord(int fd, int kind, long game, const GameRecord& r) {
+  RecordHeader h{};
+  h.kind = kind;
+  h.code = r.code;
+  h.game = game;
+  h.plies = r.plies;
+  h.reasonSize = r.reason.size();
+  h.pdnSize = r.pdn.size();
+  h.material = r.material;
+  std::string bytes(reinterpret_cast<const char *>(&h), sizeof h);
+  bytes += r.reason;
+  bytes += r.pdn;
+  return writeAll(fd, bytes.data(), bytes.size());
+}
+
+// Plays the games in `jobs` processes, each with its own engines: process j
+// plays the openings j, j + jobs, ... (both games of each). The games come
+// back to `report` in their order, so the output is that of one process.
+// `startHubs` starts the external engines of a process.
+void playInProcesses(long games, long jobs, const std::function<void()>& startHubs,
+                     const std::function<GameRecord(long)>& play,
+                     const std::function<void(long, const GameRecord&)>& report) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::vector<pid_t> pids;
+  std::vector<pollfd> fds;
+  auto killAll = [&] {
+    for (pid_t pid : pids) ::kill(pid, SIGTERM);
+    for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+    for (const pollfd& p : fds)
+      if (p.fd >= 0) ::close(p.fd);
+  };
+  for (long j = 0; j < jobs; ++j) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+      killAll();
+      throw WorkError("cannot start the match processes");
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+      ::close(pipeFds[0]);
+      ::close(pipeFds[1]);
+      killAll();
+      throw WorkError("cannot start the match processes");
+    }
+    if (pid == 0) {
+      ::close(pipeFds[0]);
+      for (const pollfd& p : fds) ::close(p.fd);
+      try {
+        startHubs();
+        for (long g = 2 * j; g < games; g += 2 * jobs)
+          for (long k = g; k < std::min(g + 2, games); ++k)
+            if (!sendRecord(pipeFds[1], 0, k, play(k))) ::_exit(1);
+      } catch (const UsageError& e) {
+        GameRecord r;
+        r.reason = e.what();
+        sendRecord(pipeFds[1], 1, 0, r);
+      } catch (const std::exception& e) {
+        GameRecord r;
+        r.reason = e.what();
+        sendRecord(pipeFds[1], 2, 0, r);
+      }
+      ::close(pipeFds[1]);
+      ::_exit(0);  // its Hub engines end as their input closes with it
+    }
+    ::close(pipeFds[1]);
+    pids.push_back(pid);
+    fds.push_back({pipeFds[0], POLLIN, 0});
+  }
+
+  std::vector<std::string> pending(static_cast<size_t>(jobs));
+  std::map<long, GameRecord> finished;
+  long next = 0;
+  int fault = 0;
+  std::string faultText;
+  try {
+    for (long open = jobs; open > 0 && fault == 0;) {
+      if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      for (size_t j = 0; j < fds.size(); ++j) {
+        if (fds[j].fd < 0 || fds[j].revents == 0) continue;
+        char chunk[65536];
+        const ssize_t n = ::read(fds[j].fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          ::close(fds[j].fd);
+          fds[j].fd = -1;
+          --open;
+          continue;
+        }
+        std::string& buffer = pending[j];
+        buffer.append(chunk, static_cast<size_t>(n));
+        RecordHeader h;
+        while (buffer.size() >= sizeof h) {
+          std::memcpy(&h, buffer.data(), sizeof h);
+          const size_t size = sizeof h + h.reasonSize + h.pdnSize;
+          if (buffer.size() < size) break;
+          GameRecord r;
+          r.code = h.code;
+          r.plies = h.plies;
+          r.material = h.material;
+          r.reason = buffer.substr(sizeof h, h.reasonSize);
+          r.pdn = buffer.substr(sizeof h + h.reasonSize, h.pdnSize);
+          buffer.erase(0, size);
+          if (h.kind != 0) {
+            fault = h.kind;
+            faultText = r.reason;
+            break;
+          }
+          finished[h.game] = std::move(r);
+        }
+      }
+      for (auto it = finished.find(next); it != finished.end(); it = finished.find(next)) {
+        report(next, it->second);
+        finished.erase(it);
+        ++next;
+      }
+    }
+  } catch (...) {  // a report that failed: the processes go with it
+    killAll();
+    throw;
+  }
+  killAll();
+  if (fault == 1) throw UsageError(faultText);
+  if (fault == 2) throw WorkError(faultText);
+  if (next < games) throw WorkError("a match process ended after " + std::to_string(next) + " games");
+}
+
 // A Hub engine as player `label`, started and ready.
 std::shared_ptr<hub::THubClient> startHub(const std::string& label, const std::string& command, TypeOfGame t) {
   if (t != kInternational && t != kFrisian) throw UsageError("Hub engines play International and Frisian only");
@@ -355,6 +522,7 @@ int runMatch(Args& args) {
   const long seed = args.intOption("seed", 1, 0, 2000000000);
   const long hashMb = args.intOption("hash", 16, 1, 16384);
   const long adjudicate = args.intOption("adjudicate", 0, 1, 100);
+  const long jobs = args.intOption("jobs", 1, 1, 64);
   const std::string openingsFile = args.option("openings");
   const bool mailboxB = args.flag("mailbox-b");
   const bool noDrawRulesB = args.flag("no-draw-rules-b");
@@ -400,35 +568,61 @@ int runMatch(Args& args) {
   const SearchLimits lim{static_cast<uint8_t>(hasDepth ? depth : 99), hasTime ? centis : 100000000,
                          hasTime ? 2 * centis : 100000000, static_cast<double>(gameCentis) / 100,
                          static_cast<double>(incCentis) / 100, static_cast<int>(adjudicate)};
-  int wins = 0, losses = 0, draws = 0;
-  DrawTally drawTally;
-  Opening opening;
-  for (long g = 0; g < games; ++g) {
-    // Each opening is played twice, A taking White first.
-    if (g % 2 == 0)
-      opening = fileOpenings.empty() ? randomOpening(t, rng) : fileOpenings[(g / 2) % fileOpenings.size()];
+  // The openings first, so that the games do not depend on how they are shared
+  // out.
+  std::vector<Opening> openings;
+  for (long pair = 0; pair < (games + 1) / 2; ++pair)
+    openings.push_back(fileOpenings.empty() ? randomOpening(t, rng) : fileOpenings[pair % fileOpenings.size()]);
+  // Each opening is played twice, A taking White first.
+  auto play = [&](long g, bool progress) {
     const bool aWhite = g % 2 == 0;
-    TGame game = openingGame(t, opening);
-    std::string reason;
-    const int code = playGame(game, aWhite ? a : b, aWhite ? b : a, lim, reason, g + 1);
-    const int aCode = aWhite ? kWhiteWon : kBlackWon;
-    (code == kDrawn ? draws : code == aCode ? wins : losses)++;
-    const TPieceCount material = CountPieces(game.CurBoard.b);
-    if (code == kDrawn) drawTally.add(reason, material);
-    std::printf("game %ld (opening %ld, %s white): %s by %s after %zu plies, material %s; +%d -%d =%d\n", g + 1,
-                g / 2 + 1, aWhite ? "A" : "B", resultText(code), reason.c_str(), GamePath(game).size(),
-                materialText(material).c_str(), wins, losses, draws);
-    std::fflush(stdout);
+    TGame game = openingGame(t, openings[g / 2]);
+    GameRecord r;
+    r.code = playGame(game, aWhite ? a : b, aWhite ? b : a, lim, r.reason, g + 1, progress);
+    r.plies = GamePath(game).size();
+    r.material = CountPieces(game.CurBoard.b);
     if (!pdnFile.empty()) {
-      // Every game is on disk as soon as it ends; the file is replaced whole.
       game.WhiteName = aWhite ? "A " + files[0] : "B " + files[1];
       game.BlackName = aWhite ? "B " + files[1] : "A " + files[0];
       game.Tournament = "veltra-cli match";
       game.Header.Round = static_cast<int32_t>(g + 1);
-      game.Header.Result = static_cast<uint8_t>(code);
-      WritePdnGame(game, saved);
+      game.Header.Result = static_cast<uint8_t>(r.code);
+      WritePdnGame(game, r.pdn);
+    }
+    return r;
+  };
+  int wins = 0, losses = 0, draws = 0;
+  DrawTally drawTally;
+  auto report = [&](long g, const GameRecord& r) {
+    const bool aWhite = g % 2 == 0;
+    const int aCode = aWhite ? kWhiteWon : kBlackWon;
+    (r.code == kDrawn ? draws : r.code == aCode ? wins : losses)++;
+    if (r.code == kDrawn) drawTally.add(r.reason, r.material);
+    std::printf(
+        "game %ld (opening %ld, %s white): %s by %s after %zu plies, "
+        "material %s; +%d -%d =%d\n",
+        g + 1, g / 2 + 1, aWhite ? "A" : "B", resultText(r.code), r.reason.c_str(), r.plies,
+        materialText(r.material).c_str(), wins, losses, draws);
+    std::fflush(stdout);
+    if (!pdnFile.empty()) {
+      // Every game is on disk as soon as it is reported; the file is replaced
+      // whole.
+      saved += r.pdn;
       if (!WriteFileAtomic(pdnFile, saved)) throw WorkError("cannot write " + pdnFile);
     }
+  };
+  if (jobs == 1) {
+    for (long g = 0; g < games; ++g) report(g, play(g, true));
+  } else {
+    // Each process starts engines of its own.
+    a.hub.reset();
+    b.hub.reset();
+    auto startHubs = [&] {
+      if (!hubA.empty()) a.hub = startHub("A", hubA, t);
+      if (!hubB.empty()) b.hub = startHub("B", hubB, t);
+    };
+    playInProcesses(
+        games, jobs, startHubs, [&](long g) { return play(g, false); }, report);
   }
   std::printf("%s\n%s\n", drawTally.text().c_str(), summary(wins, losses, draws).c_str());
   return 0;
@@ -438,7 +632,7 @@ const CommandRegistrar matchCommand(
     "match",
     "match A.eng B.eng --variant V --games N (--depth D | --time SECONDS | --game-time SECONDS [--inc S])\n"
     "      [--openings FILE] [--pdn FILE] [--mailbox-b] [--no-draw-rules-b] [--seed S] [--hash MB] [--ed DIR]\n"
-    "      [--hub-a CMD] [--hub-b CMD] [--adjudicate N]",
+    "      [--hub-a CMD] [--hub-b CMD] [--adjudicate N] [--jobs N]",
     "Two engine parameter files play each other. Each opening is played twice, A taking\n"
     "White first; openings come from --openings FILE (PDN games, whose main lines are\n"
     "played, or one FEN per line) or are 2-4 random moves from the start. Each move is\n"
@@ -459,6 +653,8 @@ const CommandRegistrar matchCommand(
     "--adjudicate N ends a game as won for a side that is N or more pieces ahead, with\n"
     "at least as many kings, in three positions in a row where the side to move has no\n"
     "capture (to shorten matches whose lost games would be played to the end).\n"
+    "--jobs N plays the games in N processes at once, each with its own engines (and its\n"
+    "own --hash); the games and the lines are those of one process, in the same order.\n"
     "\n"
     "example:\n"
     "  veltra-cli match new.eng build/bin/EvalFunc/Russian/Russian.eng --variant russian \\\n"

@@ -67,4 +67,17 @@ printf '%s\n' "$out" | grep -q '^B: Hub Veltra ' || fail "Hub player named: $out
 expect 2 match "$ENG" --hub-b "$TMP/no-such-engine" --variant international --games 2 --depth 3
 err_says "B: the engine ended"
 expect 2 match "$ENG" --hub-b "$CLI hub" --variant russian --games 2 --depth 3
+# With --jobs each process starts its own engine; one that cannot start its
+# engine ends the match with that engine's fault.
+printf '#!/bin/sh
+[ -e "%s" ] && exit 1
+touch "%s"
+exec "%s" hub --no-book --hash 4
+' \
+  "$TMP/started" "$TMP/started" "$CLI" > "$TMP/once"
+chmod +x "$TMP/once"
+expect 0 match "$ENG" --hub-b "$CLI hub --no-book --hash 4" --variant international --games 4 --depth 3 --jobs 2
+[ "$(printf '%s\n' "$out" | grep -c '^game [1-4] ')" -eq 4 ] || fail "four games in two processes: $out"
+expect 2 match "$ENG" --hub-b "$TMP/once" --variant international --games 4 --depth 3 --jobs 2
+err_says "B: the engine ended"
 exit 0

@@ -42,6 +42,14 @@ printf '[GameType "25"]\n1. c3-d4 f6-g5 2. b2-c3 (2. g3-f4 g5xe3) g7-f6 *\n' > "
 expect 0 match "$ENG" "$ENG" --variant russian --games 2 --depth 5 --openings "$TMP/openings.pdn"
 printf '%s\n' "$out" | grep -q '^game 2 (opening 1, B white)' || fail "PDN openings: $out"
 
+# Games shared out over processes are the games of one process, reported
+# in the same order; an odd number of games leaves a pair half played.
+expect 0 match "$ENG" "$ENG" --variant russian --games 7 --depth 3 --seed 5 --pdn "$TMP/one.pdn"
+one=$out
+expect 0 match "$ENG" "$ENG" --variant russian --games 7 --depth 3 --seed 5 --pdn "$TMP/three.pdn" --jobs 3
+[ "$out" = "$one" ] || fail "--jobs 3 played other games: $out :: $one"
+cmp -s "$TMP/one.pdn" "$TMP/three.pdn" || fail "--jobs 3 saved other games"
+
 expect 2 match "$ENG" x.eng --variant russian --games 2 --depth 5
 expect 2 match "$ENG" "$ENG" --variant russian --games 2 --time 0
 expect 2 match "$ENG" "$ENG" --variant russian --games 2 --time abc
