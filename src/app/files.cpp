@@ -20,7 +20,9 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool writeAll(int fd, std::string_view content) {
+}  // namespace
+
+bool WriteAllToFd(int fd, std::string_view content) {
   size_t done = 0;
   while (done < content.size()) {
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -32,8 +34,6 @@ bool writeAll(int fd, std::string_view content) {
   }
   return true;
 }
-
-}  // namespace
 
 bool ReadFileBounded(const std::string& path, size_t maxBytes, std::string& out, bool* truncated) {
   out.clear();
@@ -56,7 +56,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view content, int mode
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
-  bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+  bool ok = WriteAllToFd(fd, content) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   // mkstemp creates the file private to the user: give it the old file's
   // mode, or the usual one for a new file.

@@ -20,6 +20,10 @@ namespace veltra {
 // *truncated tells whether the file was longer.
 bool ReadFileBounded(const std::string& path, size_t maxBytes, std::string& out, bool* truncated = nullptr);
 
+// Writes all of `content` to an open descriptor, going on after
+// interrupted writes; false on an error.
+bool WriteAllToFd(int fd, std::string_view content);
+
 // Writes the whole content through a temporary file in the same folder and a
 // rename. False (and the old file untouched) on any failure. The file keeps
 // the old file's permissions (0644 for a new one), or takes `mode` when it

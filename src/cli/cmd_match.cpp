@@ -353,17 +353,6 @@ struct RecordHeader {
   TPieceCount material;
 };
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool sendRecord(int fd, int kind, long game, const GameRecord& r) {
   RecordHeader h{};
   h.kind = kind;
@@ -376,7 +365,7 @@ bool sendRecord(int fd, int kind, long game, const GameRecord& r) {
   std::string bytes(reinterpret_cast<const char *>(&h), sizeof h);
   bytes += r.reason;
   bytes += r.pdn;
-  return writeAll(fd, bytes.data(), bytes.size());
+  return WriteAllToFd(fd, bytes);
 }
 
 // Plays the games in `jobs` processes, each with its own engines: process j
