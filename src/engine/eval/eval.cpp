@@ -85,10 +85,10 @@ constexpr size_t kPatternTableMin = 4;
 
 int byteSpan(uint64_t squares) { return HighestBit64(squares) / 8 - std::countr_zero(squares) / 8 + 1; }
 
-// Adds the value of a pattern to every entry of its table that it matches:
-// the digits of its own squares fixed, every content of the table's other
-// squares.
-void addToTable(TEvalFuncNew& ef, const TPatternTable& table, const std::vector<int>& bits, const TPattern& p) {
+// Adds the value of a pattern to every entry of the table at `offset` over
+// the squares `bits` that it matches: the digits of its own squares fixed,
+// every content of the table's other squares.
+void addToTable(TEvalFuncNew& ef, uint32_t offset, const std::vector<int>& bits, const TPattern& p) {
   uint32_t fixed = 0, weight = 1;
   std::vector<uint32_t> free;
   for (int bit : bits) {
@@ -108,7 +108,7 @@ void addToTable(TEvalFuncNew& ef, const TPatternTable& table, const std::vector<
     uint32_t index = fixed;
     for (size_t i = 0, code = c; i < free.size(); ++i, code /= 3) index += static_cast<uint32_t>(code % 3) * free[i];
     for (int st = 0; st < kStages; ++st) {
-      int32_t& v = ef.SearchTableValues[st][table.offset + index];
+      int32_t& v = ef.SearchTableValues[st][offset + index];
       v = ev::add32(v, p.value[st]);
     }
   }
@@ -178,6 +178,7 @@ std::vector<TPattern> buildPatternTables(TEvalFuncNew& ef, const std::vector<TPa
       entries *= 3;
     }
     table.offset = static_cast<uint32_t>(ef.SearchTableValues[0].size());
+    table.withoutSize = entries / 3;
     for (auto& values : ef.SearchTableValues) values.resize(values.size() + entries, 0);
     // The index: the digit weight 3^i of each square, summed per byte.
     table.firstByte = static_cast<uint8_t>(std::countr_zero(groups[g]) / 8);
@@ -198,9 +199,28 @@ std::vector<TPattern> buildPatternTables(TEvalFuncNew& ef, const std::vector<TPa
       ef.SearchTablePatt.push_back(*p);
       // A pattern that asks for two things of one square never matches.
       if ((p->B.w & p->B.b) | (p->B.w & p->B.k) | (p->B.b & p->B.k)) continue;
-      addToTable(ef, table, bits, *p);
+      addToTable(ef, table.offset, bits, *p);
     }
     ef.SearchTables.push_back(table);
+  }
+  // The tables without one square, after all the full tables (which every
+  // position without kings reads), each pattern in those of the squares it
+  // leaves out.
+  for (TPatternTable& table : ef.SearchTables) {
+    std::vector<int> bits;
+    for (uint64_t b = table.squares; b; b &= b - 1) bits.push_back(std::countr_zero(b));
+    table.without = static_cast<uint32_t>(ef.SearchTableValues[0].size());
+    for (auto& values : ef.SearchTableValues) values.resize(values.size() + bits.size() * table.withoutSize, 0);
+    for (uint32_t k = table.first; k < table.first + table.count; ++k) {
+      const TPattern& p = ef.SearchTablePatt[k];
+      if ((p.B.w & p.B.b) | (p.B.w & p.B.k) | (p.B.b & p.B.k)) continue;
+      for (size_t i = 0; i < bits.size(); ++i) {
+        if ((p.B.w | p.B.b | p.B.k) >> bits[i] & 1) continue;
+        std::vector<int> others = bits;
+        others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+        addToTable(ef, table.without + static_cast<uint32_t>(i) * table.withoutSize, others, p);
+      }
+    }
   }
   return rest;
 }
@@ -266,8 +286,15 @@ namespace ev {
   const int32_t* values = ef.SearchTableValues[stage].data();
   uint32_t sum = 0;
   for (const TPatternTable& t : ef.SearchTables) {
-    if (t.squares & blocked) [[unlikely]] {
-      sum += searchTablePatterns(ef, t, stage, wm, bm, empty);
+    if (const uint64_t hit = t.squares & blocked) [[unlikely]] {
+      if (hit & (hit - 1)) {
+        sum += searchTablePatterns(ef, t, stage, wm, bm, empty);
+      } else {
+        const uint64_t others = t.squares & ~hit;
+        const uint32_t index = kTernary[_pext_u64(wm, others)] + 2u * kTernary[_pext_u64(bm, others)];
+        const uint32_t slot = static_cast<uint32_t>(PopCount64(t.squares & (hit - 1)));
+        sum += static_cast<uint32_t>(values[t.without + slot * t.withoutSize + index]);
+      }
       continue;
     }
     const uint32_t index = kTernary[_pext_u64(wm, t.squares)] + 2u * kTernary[_pext_u64(bm, t.squares)];

@@ -57,12 +57,17 @@ static_assert(sizeof(TPatternPair) == 112);
 // i-th lowest square of the set) holds the summed value of the patterns that
 // the content matches. The index is gathered from the sets of men with the
 // processor's bit-extract instruction where it is fast, else summed from one
-// 256-entry table of digits per byte of the set. When a square of the set
-// holds a king or lies off the board, the table does not apply and its
-// patterns are tested one by one.
+// 256-entry table of digits per byte of the set. A square of the set that
+// holds a king (or lies off the board) matches no pattern: with bit
+// extraction, one such square is looked up in the table of the patterns
+// that leave it out (one per square of the set, indexed by the other
+// squares); with more than one, or without bit extraction, the patterns are
+// tested one by one.
 struct TPatternTable {
   uint64_t squares = 0;
   uint32_t offset = 0;  // of entry 0 in SearchTableValues[stage]
+  uint32_t without = 0;      // of the tables without one square, square by square, in SearchTableValues[stage]
+  uint32_t withoutSize = 0;  // entries of each: 3^(squares - 1)
   uint32_t digits = 0;  // of the digit table of byte firstByte in SearchTableDigits
   uint32_t first = 0;   // its patterns: SearchTablePatt[first .. first + count)
   uint32_t count = 0;

@@ -143,19 +143,21 @@ template <bool kEmpty>
 }
 
 // Sum of the values of the patterns of one table that match, tested one by
-// one (modulo 2^32).
+// one without branches (modulo 2^32).
 inline uint32_t searchTablePatterns(const TEvalFuncNew& ef, const TPatternTable& t, uint8_t stage, uint64_t wm,
                                     uint64_t bm, uint64_t empty) {
   uint32_t sum = 0;
   for (uint32_t i = t.first; i < t.first + t.count; ++i) {
     const TPattern& p = ef.SearchTablePatt[i];
-    if (((p.B.w & ~wm) | (p.B.b & ~bm) | (p.B.k & ~empty)) == 0) sum += static_cast<uint32_t>(p.value[stage]);
+    const bool match = ((p.B.w & ~wm) | (p.B.b & ~bm) | (p.B.k & ~empty)) == 0;
+    sum += static_cast<uint32_t>(p.value[stage]) & (0u - static_cast<uint32_t>(match));
   }
   return sum;
 }
 
-// The same by bit extraction (processors with BMI2); kings and squares off
-// the board handled as by searchTableSum.
+// The same by bit extraction (processors with BMI2). A table with one king
+// (or square off the board) is looked up in its table without that square;
+// with more, its patterns are tested one by one.
 int32_t searchTableSumExtract(const TEvalFuncNew& ef, uint8_t stage, uint64_t wm, uint64_t bm, uint64_t empty,
                               uint64_t blocked);
 
