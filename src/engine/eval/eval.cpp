@@ -85,6 +85,16 @@ constexpr size_t kPatternTableMin = 4;
 
 int byteSpan(uint64_t squares) { return HighestBit64(squares) / 8 - std::countr_zero(squares) / 8 + 1; }
 
+// The bits of a set, lowest first.
+std::vector<int> bitsOf(uint64_t squares) {
+  std::vector<int> bits;
+  for (uint64_t b = squares; b; b &= b - 1) bits.push_back(std::countr_zero(b));
+  return bits;
+}
+
+// A pattern that asks for two things of one square never matches.
+bool neverMatches(const TPattern& p) { return (p.B.w & p.B.b) | (p.B.w & p.B.k) | (p.B.b & p.B.k); }
+
 // Adds the value of a pattern to every entry of the table at `offset` over
 // the squares `bits` that it matches: the digits of its own squares fixed,
 // every content of the table's other squares.
@@ -171,12 +181,9 @@ std::vector<TPattern> buildPatternTables(TEvalFuncNew& ef, const std::vector<TPa
     }
     TPatternTable table;
     table.squares = groups[g];
-    std::vector<int> bits;
+    const std::vector<int> bits = bitsOf(groups[g]);
     uint32_t entries = 1;
-    for (uint64_t b = groups[g]; b; b &= b - 1) {
-      bits.push_back(std::countr_zero(b));
-      entries *= 3;
-    }
+    for (size_t i = 0; i < bits.size(); ++i) entries *= 3;
     table.offset = static_cast<uint32_t>(ef.SearchTableValues[0].size());
     table.withoutSize = entries / 3;
     for (auto& values : ef.SearchTableValues) values.resize(values.size() + entries, 0);
@@ -197,9 +204,7 @@ std::vector<TPattern> buildPatternTables(TEvalFuncNew& ef, const std::vector<TPa
     table.count = static_cast<uint32_t>(members[g].size());
     for (const TPattern* p : members[g]) {
       ef.SearchTablePatt.push_back(*p);
-      // A pattern that asks for two things of one square never matches.
-      if ((p->B.w & p->B.b) | (p->B.w & p->B.k) | (p->B.b & p->B.k)) continue;
-      addToTable(ef, table.offset, bits, *p);
+      if (!neverMatches(*p)) addToTable(ef, table.offset, bits, *p);
     }
     ef.SearchTables.push_back(table);
   }
@@ -207,13 +212,12 @@ std::vector<TPattern> buildPatternTables(TEvalFuncNew& ef, const std::vector<TPa
   // position without kings reads), each pattern in those of the squares it
   // leaves out.
   for (TPatternTable& table : ef.SearchTables) {
-    std::vector<int> bits;
-    for (uint64_t b = table.squares; b; b &= b - 1) bits.push_back(std::countr_zero(b));
+    const std::vector<int> bits = bitsOf(table.squares);
     table.without = static_cast<uint32_t>(ef.SearchTableValues[0].size());
     for (auto& values : ef.SearchTableValues) values.resize(values.size() + bits.size() * table.withoutSize, 0);
     for (uint32_t k = table.first; k < table.first + table.count; ++k) {
       const TPattern& p = ef.SearchTablePatt[k];
-      if ((p.B.w & p.B.b) | (p.B.w & p.B.k) | (p.B.b & p.B.k)) continue;
+      if (neverMatches(p)) continue;
       for (size_t i = 0; i < bits.size(); ++i) {
         if ((p.B.w | p.B.b | p.B.k) >> bits[i] & 1) continue;
         std::vector<int> others = bits;
