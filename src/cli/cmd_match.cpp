@@ -368,11 +368,12 @@ bool sendRecord(int fd, int kind, long game, const GameRecord& r) {
   return WriteAllToFd(fd, bytes);
 }
 
-// Plays the games in `jobs` processes, each with its own engines: process j
-// plays the openings j, j + jobs, ... (both games of each). The games come
-// back to `report` in their order, so the output is that of one process.
+// Plays the games first..games - 1 in `jobs` processes, each with its own
+// engines: process j plays the j-th opening from the first one's, then every
+// jobs-th one after it (the games of each opening from `first` on). The games
+// come back to `report` in their order, so the output is that of one process.
 // `startHubs` starts the external engines of a process.
-void playInProcesses(long games, long jobs, const std::function<void()>& startHubs,
+void playInProcesses(long first, long games, long jobs, const std::function<void()>& startHubs,
                      const std::function<GameRecord(long)>& play,
                      const std::function<void(long, const GameRecord&)>& report) {
   std::fflush(stdout);
@@ -403,8 +404,8 @@ void playInProcesses(long games, long jobs, const std::function<void()>& startHu
       for (const pollfd& p : fds) ::close(p.fd);
       try {
         startHubs();
-        for (long g = 2 * j; g < games; g += 2 * jobs)
-          for (long k = g; k < std::min(g + 2, games); ++k)
+        for (long g = first / 2 * 2 + 2 * j; g < games; g += 2 * jobs)
+          for (long k = std::max(g, first); k < std::min(g + 2, games); ++k)
             if (!sendRecord(pipeFds[1], 0, k, play(k))) ::_exit(1);
       } catch (const UsageError& e) {
         GameRecord r;
@@ -425,7 +426,7 @@ void playInProcesses(long games, long jobs, const std::function<void()>& startHu
 
   std::vector<std::string> pending(static_cast<size_t>(jobs));
   std::map<long, GameRecord> finished;
-  long next = 0;
+  long next = first;
   int fault = 0;
   std::string faultText;
   try {
@@ -512,6 +513,7 @@ int runMatch(Args& args) {
   const long hashMb = args.intOption("hash", 16, 1, 16384);
   const long adjudicate = args.intOption("adjudicate", 0, 1, 100);
   const long jobs = args.intOption("jobs", 1, 1, 64);
+  const long first = args.intOption("from", 1, 1, games) - 1;
   const std::string openingsFile = args.option("openings");
   const bool mailboxB = args.flag("mailbox-b");
   const bool noDrawRulesB = args.flag("no-draw-rules-b");
@@ -601,7 +603,7 @@ int runMatch(Args& args) {
     }
   };
   if (jobs == 1) {
-    for (long g = 0; g < games; ++g) report(g, play(g, true));
+    for (long g = first; g < games; ++g) report(g, play(g, true));
   } else {
     // Each process starts engines of its own.
     a.hub.reset();
@@ -611,7 +613,7 @@ int runMatch(Args& args) {
       if (!hubB.empty()) b.hub = startHub("B", hubB, t);
     };
     playInProcesses(
-        games, jobs, startHubs, [&](long g) { return play(g, false); }, report);
+        first, games, jobs, startHubs, [&](long g) { return play(g, false); }, report);
   }
   std::printf("%s\n%s\n", drawTally.text().c_str(), summary(wins, losses, draws).c_str());
   return 0;
@@ -621,7 +623,7 @@ const CommandRegistrar matchCommand(
     "match",
     "match A.eng B.eng --variant V --games N (--depth D | --time SECONDS | --game-time SECONDS [--inc S])\n"
     "      [--openings FILE] [--pdn FILE] [--mailbox-b] [--no-draw-rules-b] [--seed S] [--hash MB] [--ed DIR]\n"
-    "      [--hub-a CMD] [--hub-b CMD] [--adjudicate N] [--jobs N]",
+    "      [--hub-a CMD] [--hub-b CMD] [--adjudicate N] [--jobs N] [--from N]",
     "Two engine parameter files play each other. Each opening is played twice, A taking\n"
     "White first; openings come from --openings FILE (PDN games, whose main lines are\n"
     "played, or one FEN per line) or are 2-4 random moves from the start. Each move is\n"
@@ -644,6 +646,9 @@ const CommandRegistrar matchCommand(
     "capture (to shorten matches whose lost games would be played to the end).\n"
     "--jobs N plays the games in N processes at once, each with its own engines (and its\n"
     "own --hash); the games and the lines are those of one process, in the same order.\n"
+    "--from N starts at game N: the openings before it are drawn but not played, so a\n"
+    "match that was stopped goes on with the games it had not played (the score is of\n"
+    "the games played).\n"
     "\n"
     "example:\n"
     "  veltra-cli match new.eng build/bin/EvalFunc/Russian/Russian.eng --variant russian \\\n"

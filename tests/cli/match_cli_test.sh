@@ -49,6 +49,15 @@ one=$out
 expect 0 match "$ENG" "$ENG" --variant russian --games 7 --depth 3 --seed 5 --pdn "$TMP/three.pdn" --jobs 3
 [ "$out" = "$one" ] || fail "--jobs 3 played other games: $out :: $one"
 cmp -s "$TMP/one.pdn" "$TMP/three.pdn" || fail "--jobs 3 saved other games"
+# A stopped match goes on: --from 4 plays games 4-7 of the same match (the
+# second game of the second opening first), in one process or in two.
+for jobs in 1 2; do
+  expect 0 match "$ENG" "$ENG" --variant russian --games 7 --depth 3 --seed 5 --from 4 --jobs $jobs --pdn "$TMP/from$jobs.pdn"
+  [ "$(printf '%s\n' "$out" | grep '^game ' | sed 's/; +.*//')" = "$(printf '%s\n' "$one" | grep '^game [4-7] ' | sed 's/; +.*//')" ] ||
+    fail "--from 4 --jobs $jobs: $out :: $one"
+  tail -c "$(wc -c < "$TMP/from$jobs.pdn")" "$TMP/one.pdn" | cmp -s - "$TMP/from$jobs.pdn" || fail "--from 4 --jobs $jobs saved other games"
+done
+expect 2 match "$ENG" "$ENG" --variant russian --games 7 --depth 3 --from 8
 
 expect 2 match "$ENG" x.eng --variant russian --games 2 --depth 5
 expect 2 match "$ENG" "$ENG" --variant russian --games 2 --time 0
