@@ -68,6 +68,7 @@ int runAnalyse(Args& args) {
   const long hashMb = args.intOption("hash", 64, 1, 16384);
   const bool all = args.flag("all");
   const bool mailbox = args.flag("mailbox");
+  const bool classic = args.flag("classic");
   const TypeOfGame t = parseVariant(args.positionals(1, 1)[0]);
   if (!hasDepth && !hasTime) throw UsageError("give --depth N or --time SECONDS");
 
@@ -76,6 +77,7 @@ int runAnalyse(Args& args) {
   SearchSettings.ThreadsCount = static_cast<int>(threads);
   SearchSettings.Learning = false;
   SearchSettings.UseLearning = false;
+  SearchSettings.Classic = classic;
   if (IsBitboardVariant(t) && (!ed.empty() || std::filesystem::is_directory(programFolder() + "ED"))) {
     EdbSettings.ProgramFolder = programFolder();
     EdbSettings.EDPath = ed;
@@ -90,8 +92,8 @@ int runAnalyse(Args& args) {
     SearchInfo.EngineNm = params.EvalFunc.Name;
     SearchInfo.AnalyseAll = all;
   }
-  std::printf("engine %s %s\n", params.Engine == 1 ? kEngineTypeBitboard : kEngineTypeMailbox,
-              params.EvalFunc.Name.c_str());
+  std::printf("engine %s %s%s\n", params.Engine == 1 ? kEngineTypeBitboard : kEngineTypeMailbox,
+              params.EvalFunc.Name.c_str(), params.Engine == 1 && !NewSearchFor(t) ? " (classic search)" : "");
   const int64_t limit = hasTime ? centis : 100000000;
   TEngine engine;
   std::signal(SIGINT, onInterrupt);
@@ -149,10 +151,12 @@ const BenchPosition kBenchPositions[] = {
 int runBench(Args& args) {
   const long depth = args.intOption("depth", 11, 5, 99);
   const long hashMb = args.intOption("hash", 16, 1, 16384);
+  const bool classic = args.flag("classic");
   args.positionals(0, 0);
   init64masks();
   AllocateMainHash(static_cast<int>(hashMb));
   SearchSettings = TSearchSettings();
+  SearchSettings.Classic = classic;
   SearchSettings.ThreadsCount = 1;
   SearchSettings.Learning = false;
   SearchSettings.UseLearning = false;
@@ -164,6 +168,7 @@ int runBench(Args& args) {
     // Repeatable hash keys: the count depends only on the search.
     SeedHashKeys(20261212);
     GenerateHashKeys(MainHash);
+    ClearHash(MainHash);
     NodeCounter = 0;
     TMove best;
     const auto start = std::chrono::steady_clock::now();
@@ -187,10 +192,13 @@ int runBench(Args& args) {
 }
 
 const CommandRegistrar benchCommand(
-    "bench", "bench [--depth N] [--hash MB]",
+    "bench", "bench [--depth N] [--hash MB] [--classic]",
     "Fixed searches of a set of positions of several variants, with repeatable hash\n"
-    "keys; prints nodes, evaluations and time per position, and the node signature\n"
-    "\"bench: N\" that stays the same while the search does not change.\n"
+    "keys and an empty table for each; prints nodes, evaluations and time per position,\n"
+    "and the node signature \"bench: N\" that stays the same while the search does not\n"
+    "change. The variants the newer search serves are searched with it unless\n"
+    "--classic is given (then every position uses the classic search, whose signature\n"
+    "stays that of the search as first built).\n"
     "\n"
     "example:\n"
     "  veltra-cli bench --depth 9\n",
@@ -199,7 +207,7 @@ const CommandRegistrar benchCommand(
 const CommandRegistrar analyseCommand(
     "analyse",
     "analyse VARIANT [--fen TEXT] (--depth N | --time SECONDS) [--engine FILE] [--threads N] [--all] [--mailbox]\n"
-    "        [--hash MB] [--ed DIR]",
+    "        [--hash MB] [--ed DIR] [--classic]",
     "Searches a position (the start position without --fen) and prints each finished\n"
     "depth as the window shows it: depth, speed, time, value and the principal\n"
     "variation; then \"bestmove\". Values are in units of one man (1.00); x5 is a win in\n"
@@ -208,6 +216,8 @@ const CommandRegistrar analyseCommand(
     "searches with the smaller engine. --all searches every root move fully and ends\n"
     "with a list of every root move, best first, with its value and line (* marks the\n"
     "moves as good as the first). Ctrl+C stops the search and prints the best move so far.\n"
+    "--classic searches with the classic search (docs/search.md); --threads N searches\n"
+    "with N threads that share the table.\n"
     "\n"
     "examples:\n"
     "  veltra-cli analyse russian --depth 12\n"

@@ -52,6 +52,9 @@ struct Player {
   std::string name;                      // engine file or Hub command, for the PDN
   std::shared_ptr<hub::THubClient> hub;  // an external engine instead of the parameters
   bool drawRules = true;                 // the search scores repetitions and the move limit as draws
+  bool classic = false;                  // the classic search (else the newer one where it serves)
+  unsigned techniques = kTechDefault;    // the newer search's techniques
+  std::shared_ptr<THash> table;          // the player's own transposition table, kept for a game
 };
 
 TEngineParams loadEngine(TypeOfGame t, const std::string& path, bool mailbox) {
@@ -148,6 +151,7 @@ TGame openingGame(TypeOfGame t, const Opening& o) {
 }
 
 struct SearchLimits {
+  uint64_t nodes = 0;  // nodes per move (0: no limit)
   uint8_t depth;
   int64_t maxTime, targetTime;
   double gameTime = 0, inc = 0;  // seconds per game (0: limits per move) and added before each move
@@ -205,7 +209,15 @@ bool playerMove(const TGame& game, const Player& p, const SearchLimits& lim, dou
     }
   } else {
     SearchSettings.DrawRules = p.drawRules;
+    SearchSettings.Classic = p.classic;
+    SearchSettings.Techniques = p.techniques;
+    SearchNodeLimit = lim.nodes;
+    NodeCounter = 0;
+    // The player's own table is the main table while it searches.
+    MainHash.Swap(*p.table);
     SearchDriver(game, best, lim.depth, false, p.params, maxTime, targetTime);
+    MainHash.Swap(*p.table);
+    SearchNodeLimit = 0;
     if (best.mv[0] == 0) {
       reason = "no move from the engine";
       return false;
@@ -225,8 +237,10 @@ int playGame(TGame& game, const Player& side0, const Player& side1, const Search
              long number, bool progress) {
   const bool terminal = progress && ::isatty(2);
   double clocks[2] = {lim.gameTime, lim.gameTime};
-  for (const Player* p : {&side0, &side1})
+  for (const Player* p : {&side0, &side1}) {
     if (p->hub) p->hub->NewGame();
+    if (p->table) ClearHash(*p->table);
+  }
   int ahead = -1, aheadPlies = 0;  // the side far ahead, and in how many positions in a row
   for (int ply = 0;; ++ply) {
     if (terminal) std::fprintf(stderr, "\rgame %ld: ply %d ", number, ply + 1);
@@ -497,9 +511,11 @@ std::shared_ptr<hub::THubClient> startHub(const std::string& label, const std::s
 
 int runMatch(Args& args) {
   const bool hasDepth = args.hasOption("depth"), hasTime = args.hasOption("time");
-  const bool hasGameTime = args.hasOption("game-time");
-  if (hasDepth + hasTime + hasGameTime > 1) throw UsageError("give one of --depth, --time and --game-time");
-  if (!hasDepth && !hasTime && !hasGameTime) throw UsageError("give --depth N, --time SECONDS or --game-time SECONDS");
+  const bool hasGameTime = args.hasOption("game-time"), hasNodeLimit = args.hasOption("nodes");
+  if (hasDepth + hasTime + hasGameTime + hasNodeLimit > 1)
+    throw UsageError("give one of --depth, --time, --game-time and --nodes");
+  if (!hasDepth && !hasTime && !hasGameTime && !hasNodeLimit)
+    throw UsageError("give --depth N, --time SECONDS, --game-time SECONDS or --nodes N");
   const std::string variantText = args.option("variant");
   if (variantText.empty()) throw UsageError("give --variant V");
   const TypeOfGame t = parseVariant(variantText);
@@ -517,6 +533,11 @@ int runMatch(Args& args) {
   const std::string openingsFile = args.option("openings");
   const bool mailboxB = args.flag("mailbox-b");
   const bool noDrawRulesB = args.flag("no-draw-rules-b");
+  const bool classic = args.flag("classic"), classicB = args.flag("classic-b");
+  const long nodes = args.intOption("nodes", 0, 1000, 2000000000);
+  const long techniquesA = args.intOption("techniques-a", kTechDefault, 0, 0xFFFF);
+  const long techniquesB = args.intOption("techniques-b", kTechDefault, 0, 0xFFFF);
+  const bool hasNodes = args.hasOption("nodes");
   const std::string ed = args.option("ed");
   const std::string hubA = args.option("hub-a"), hubB = args.option("hub-b");
   const size_t fileCount = 2 - !hubA.empty() - !hubB.empty();
@@ -538,25 +559,44 @@ int runMatch(Args& args) {
   SearchSettings.ThreadsCount = 1;
   SearchSettings.UseLearning = false;
   SearchSettings.Learning = false;
-  SearchSettings.HashReplace = false;  // every move starts with an empty table
+  SearchSettings.HashReplace = false;  // the classic search starts every move with an empty table
   if (IsBitboardVariant(t) && (!ed.empty() || std::filesystem::is_directory(programFolder() + "ED"))) {
     EdbSettings.ProgramFolder = programFolder();
     EdbSettings.EDPath = ed;
     InitEdbKeys();
     BuildSliceTable(t);
   }
-  Player a{"A", hubA.empty() ? loadEngine(t, files[0], false) : TEngineParams(), files[0], nullptr};
-  Player b{"B", hubB.empty() ? loadEngine(t, files[1], mailboxB) : TEngineParams(), files[1], nullptr, !noDrawRulesB};
+  Player a, b;
+  a.label = "A";
+  a.params = hubA.empty() ? loadEngine(t, files[0], false) : TEngineParams();
+  a.name = files[0];
+  b.label = "B";
+  b.params = hubB.empty() ? loadEngine(t, files[1], mailboxB) : TEngineParams();
+  b.name = files[1];
+  b.drawRules = !noDrawRulesB;
+  a.classic = classic;
+  b.classic = classic || classicB;
+  a.techniques = static_cast<unsigned>(techniquesA);
+  b.techniques = static_cast<unsigned>(techniquesB);
+  for (Player* p : {&a, &b}) {
+    p->table = std::make_shared<THash>();
+    p->table->Allocate(MainHashSizeFor(static_cast<int>(hashMb)));
+    p->table->Replace = MainHash.Replace;
+  }
   if (!hubA.empty()) a.hub = startHub("A", hubA, t);
   if (!hubB.empty()) b.hub = startHub("B", hubB, t);
-  auto kind = [](const Player& p) {
-    return p.hub ? "Hub " + p.hub->Name() : std::string(p.params.Engine ? kEngineTypeBitboard : kEngineTypeMailbox);
+  auto kind = [t](const Player& p) {
+    if (p.hub) return "Hub " + p.hub->Name();
+    if (!p.params.Engine) return std::string(kEngineTypeMailbox);
+    SearchSettings.Classic = p.classic;
+    return std::string(kEngineTypeBitboard) + (NewSearchFor(t) ? "" : " (classic search)");
   };
   std::printf("A: %s %s\nB: %s %s\n", kind(a).c_str(), files[0].c_str(), kind(b).c_str(),
               mailboxB && hubB.empty() ? "" : files[1].c_str());
   const std::vector<Opening> fileOpenings = openingsFile.empty() ? std::vector<Opening>() : readOpenings(openingsFile, t);
   std::mt19937 rng(static_cast<uint32_t>(seed));
-  const SearchLimits lim{static_cast<uint8_t>(hasDepth ? depth : 99), hasTime ? centis : 100000000,
+  const SearchLimits lim{hasNodes ? static_cast<uint64_t>(nodes) : 0, static_cast<uint8_t>(hasDepth ? depth : 99),
+                         hasTime ? centis : 100000000,
                          hasTime ? 2 * centis : 100000000, static_cast<double>(gameCentis) / 100,
                          static_cast<double>(incCentis) / 100, static_cast<int>(adjudicate)};
   // The openings first, so that the games do not depend on how they are shared
@@ -621,13 +661,15 @@ int runMatch(Args& args) {
 
 const CommandRegistrar matchCommand(
     "match",
-    "match A.eng B.eng --variant V --games N (--depth D | --time SECONDS | --game-time SECONDS [--inc S])\n"
-    "      [--openings FILE] [--pdn FILE] [--mailbox-b] [--no-draw-rules-b] [--seed S] [--hash MB] [--ed DIR]\n"
+    "match A.eng B.eng --variant V --games N (--depth D | --time SECONDS | --game-time SECONDS [--inc S] |\n"
+    "      --nodes N) [--openings FILE] [--pdn FILE] [--mailbox-b] [--no-draw-rules-b] [--classic] [--classic-b]\n"
+    "      [--techniques-a BITS] [--techniques-b BITS] [--seed S] [--hash MB] [--ed DIR]\n"
     "      [--hub-a CMD] [--hub-b CMD] [--adjudicate N] [--jobs N] [--from N]",
     "Two engine parameter files play each other. Each opening is played twice, A taking\n"
     "White first; openings come from --openings FILE (PDN games, whose main lines are\n"
     "played, or one FEN per line) or are 2-4 random moves from the start. Each move is\n"
-    "searched to --depth D or for --time SECONDS (decimals allowed, e.g. 0.5). The games\n"
+    "searched to --depth D, for --time SECONDS (decimals allowed, e.g. 0.5) or to --nodes N\n"
+    "search nodes (the same work whatever the load of the machine). The games\n"
     "end by the rules of the game window (no legal move, repetition, move limit).\n"
     "A line is printed as each game ends, with its result, length and the material left\n"
     "(White's men and kings first). Then the drawn games are counted by how they ended,\n"
@@ -635,7 +677,11 @@ const CommandRegistrar matchCommand(
     "line gives the score, the Elo difference and its 95% interval. --pdn FILE saves every\n"
     "game as it ends (after what the file already holds). --mailbox-b lets B play with\n"
     "the smaller engine; --no-draw-rules-b lets B search without seeing repetitions and\n"
-    "the move limit as draws. Endgame databases are used from --ed DIR, else from ED in\n"
+    "the move limit as draws. --classic lets both sides search with the classic search,\n"
+    "--classic-b only B (the newer search against the classic one with the same file);\n"
+    "--techniques-a/-b BITS choose the newer search's techniques by their bits\n"
+    "(docs/search.md). Each side keeps a transposition table of its own (--hash MB each)\n"
+    "for the whole game. Endgame databases are used from --ed DIR, else from ED in\n"
     "the program folder when it exists. --hub-a CMD / --hub-b CMD let an external engine play that side\n"
     "through the Hub protocol (International and Frisian; either version of the protocol,\n"
     "told apart by the engine's first answer): CMD is its command line, and\n"

@@ -1,6 +1,9 @@
 #include "engine/driver.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/board/bitboard.h"
@@ -75,9 +78,28 @@ class Driver {
   int16_t search(int l, int16_t alpha, int16_t beta) {
     TBoard board = root_;
     MakeMove(moves_[l], board, t_);
+    if (newSearch_) return static_cast<int16_t>(-searchNew(board, alpha, beta, depth_, *workers_[0]));
     return static_cast<int16_t>(-RootSearch(board, alpha, beta, excluded_, flip_, depth_, 2, t_, engine_.Engine,
                                             history_.count > 0 ? &history_ : nullptr));
   }
+  // The newer search of the position after a root move.
+  int16_t searchNew(const TBoard& board, int alpha, int beta, int depth, TSearchWorker& worker) {
+    TSearchNode node;
+    BoardToBit64(board, node.position, t_);
+    node.alpha = static_cast<int16_t>(alpha);
+    node.beta = static_cast<int16_t>(beta);
+    node.excluded[0] = excluded_[0];
+    node.excluded[1] = excluded_[1];
+    node.flip = flip_;
+    node.depth = static_cast<uint8_t>(depth);
+    node.ply = 2;
+    node.variant = t_;
+    SearchNew64(node, worker, history_.count > 0 ? &history_ : nullptr);
+    return node.result;
+  }
+  int16_t aspirate(int l);
+  void helper(int id);
+  bool probeTable(const TBitBoard64& pos, THashRec64& e) const;
   std::string moveText(const TMove& m, bool first) const {
     return MoveNumberPrefix(firstHalfMove_, first) + MoveToText(m, t_, NotationSettings.Notation, ":");
   }
@@ -91,6 +113,7 @@ class Driver {
     best_ = m;
   }
   bool searchRootMove(int l, int& best);
+  void startWorkers(std::vector<std::thread>& helpers);
   void collectHistory();
 
   const TGame& game_;
@@ -110,7 +133,20 @@ class Driver {
   int firstHalfMove_ = 1;
   int64_t start_ = 0;
   TSearchHistory history_;
+  // The newer search: its threads' state (the first is this thread's), the
+  // value of the last finished iteration, the positions after the root
+  // moves for the helper threads, their stop, and the last progress report.
+  bool newSearch_ = false;
+  unsigned tech_ = 0;
+  std::vector<std::unique_ptr<TSearchWorker>> workers_;
+  int lastValue_ = 0;
+  std::vector<TBoard> rootBoards_;
+  std::atomic<bool> helpersStop_{false};
+  int64_t lastReport_ = 0;
 };
+
+// The generation of the newer search's table entries, one per run.
+std::atomic<uint8_t> tableGeneration{0};
 
 bool stopped() { return StopRequested(); }
 
@@ -171,7 +207,7 @@ std::string Driver::ExtractPV(int l) {
     if (!IsBitboardVariant(t_)) break;
     const TBitBoard64 pos = sideToMoveBits(board, side, t_);
     THashRec64 e;
-    if (!ProbeHash(LearnHash, pos, e) && !ProbeHash(MainHash, pos, e)) break;
+    if (!ProbeHash(LearnHash, pos, e) && !probeTable(pos, e)) break;
     if (e.bestmove == 0) break;
     MoveList64 bits;
     int nBits = 0;
@@ -220,8 +256,62 @@ void Driver::StoreRootLearn() {
   StoreLearn(e, -32000, t_);
 }
 
+bool Driver::probeTable(const TBitBoard64& pos, THashRec64& e) const {
+  if (!newSearch_) return ProbeHash(MainHash, pos, e);
+  const THashTable& t = MainHash.Table();
+  return ProbeBucket(t, HashIndex(t, pos), pos, e);
+}
+
+// The first root move in a window around the last iteration's value, widened
+// on the side where the value fell outside.
+int16_t Driver::aspirate(int l) {
+  int delta = 25;
+  int lo = std::max(-kWindow, lastValue_ - delta), hi = std::min<int>(kWindow, lastValue_ + delta);
+  if (std::abs(lastValue_) > 1400) lo = -kWindow, hi = kWindow;
+  while (true) {
+    const int16_t v = search(l, static_cast<int16_t>(-hi), static_cast<int16_t>(-lo));
+    if (stopped()) return v;
+    delta *= 4;
+    if (v <= lo && lo > -kWindow) {
+      lo = std::max(-kWindow, v - delta);
+    } else if (v >= hi && hi < kWindow) {
+      hi = std::min<int>(kWindow, v + delta);
+    } else {
+      return v;
+    }
+  }
+}
+
+// A helper thread of the newer search: it searches the root moves with
+// growing depth on its own, every other helper a ply deeper, and fills the
+// shared table with what the main thread will need; its values are not used.
+void Driver::helper(int id) {
+  TSearchWorker& w = *workers_[static_cast<size_t>(id)];
+  const int n = static_cast<int>(rootBoards_.size());
+  for (int depth = 5 + (id & 1); depth < 99; ++depth) {
+    int best = -kWindow;
+    for (int j = 0; j < n; ++j) {
+      // Each helper starts its list at another move.
+      const int l = (j + id) % n;
+      int v;
+      if (j == 0) {
+        v = -searchNew(rootBoards_[static_cast<size_t>(l)], -kWindow, kWindow, depth, w);
+      } else {
+        v = -searchNew(rootBoards_[static_cast<size_t>(l)], -best - 1, -best, depth, w);
+        if (v > best && !helpersStop_ && !stopped()) {
+          v = -searchNew(rootBoards_[static_cast<size_t>(l)], -kWindow, -best, depth, w);
+        }
+      }
+      if (helpersStop_ || stopped()) return;
+      best = std::max(best, v);
+    }
+  }
+}
+
 void Driver::publishProgress() {
-  const int64_t elapsed = std::max<int64_t>(1, NowHundredths() - start_);
+  const int64_t now = NowHundredths();
+  lastReport_ = now;
+  const int64_t elapsed = std::max<int64_t>(1, now - start_);
   const uint64_t evals = EvalCounter.load(std::memory_order_relaxed);
   std::lock_guard<std::mutex> lock(EngineLock);
   SearchInfo.Time = hundredthsText(elapsed);
@@ -236,7 +326,9 @@ void Driver::publishProgress() {
 bool Driver::searchRootMove(int l, int& best) {
   TRootMoveInfo& info = SearchInfo.Moves[l];
   if (l == 0 || SearchInfo.AnalyseAll || depth_ == 5) {
-    const int16_t v = search(l, -kWindow, kWindow);
+    const int16_t v = l == 0 && newSearch_ && (tech_ & kTechAspiration) && depth_ > 5 && !SearchInfo.AnalyseAll
+                          ? aspirate(l)
+                          : search(l, -kWindow, kWindow);
     if (stopped()) return false;
     best = v;
     std::lock_guard<std::mutex> lock(EngineLock);
@@ -310,8 +402,11 @@ bool Driver::searchRootMove(int l, int& best) {
 }
 
 void Driver::Run() {
-  // 1. The transposition table starts empty unless it is kept.
-  if (!SearchSettings.HashReplace) ClearHash(MainHash);
+  // 1. The classic search starts with an empty table unless it is kept; the
+  // newer search keeps its table for the whole game.
+  newSearch_ = engine_.Engine == 1 && IsBitboardVariant(t_) && NewSearchFor(t_);
+  tech_ = SearchSettings.Techniques;
+  if (!newSearch_ && !SearchSettings.HashReplace) ClearHash(MainHash);
   // 2. Parameters and counters.
   SearchEvalFunc = engine_.EvalFunc;
   ThreadStartCounter = 0;
@@ -363,10 +458,12 @@ void Driver::Run() {
   EdbHitCounter = 0;
   flip_ = side_ == white ? 1 : 0;
   depth_ = 3;
+  std::vector<std::thread> helpers;
+  if (newSearch_) startWorkers(helpers);
   // 8.-10. Iterations.
   int64_t elapsed = 0;
   do {
-    depth_ = static_cast<uint8_t>(depth_ + 2);
+    depth_ = static_cast<uint8_t>(depth_ + (newSearch_ && (tech_ & kTechOnePly) && depth_ >= 5 ? 1 : 2));
     int best = -kUnknownValue;
     bool complete = true;
     for (int l = 0; l < count_; ++l) {
@@ -400,7 +497,35 @@ void Driver::Run() {
     setBest(moves_[0]);
     if (complete) StoreRootLearn();
     if (!complete) break;
+    lastValue_ = SearchInfo.Moves[0].Eval.min;
   } while (depth_ < maxDepth_ && elapsed < target && (count_ > 1 || force_));
+  helpersStop_ = true;
+  for (std::thread& h : helpers) h.join();
+}
+
+void Driver::startWorkers(std::vector<std::thread>& helpers) {
+  const int threads = std::clamp(SearchSettings.ThreadsCount, 1, 64);
+  uint8_t generation = static_cast<uint8_t>(tableGeneration.fetch_add(1) + 1);
+  if (generation == 0) generation = static_cast<uint8_t>(tableGeneration.fetch_add(1) + 1);
+  for (int i = 0; i < threads; ++i) {
+    auto w = std::make_unique<TSearchWorker>();
+    w->Clear();
+    w->generation = generation;
+    w->stop = i == 0 ? nullptr : &helpersStop_;
+    workers_.push_back(std::move(w));
+  }
+  // Progress at least twice a second while one root move takes long.
+  workers_[0]->tick = [this] {
+    if (NowHundredths() - lastReport_ >= 50) publishProgress();
+  };
+  lastReport_ = NowHundredths();
+  for (int l = 0; l < count_; ++l) {
+    TBoard board = root_;
+    MakeMove(moves_[l], board, t_);
+    rootBoards_.push_back(board);
+  }
+  helpersStop_ = false;
+  for (int i = 1; i < threads; ++i) helpers.emplace_back([this, i] { helper(i); });
 }
 
 }  // namespace

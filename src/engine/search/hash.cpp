@@ -155,6 +155,21 @@ void THash::ReleaseRetired() {
   if (owned_.size() > 1) owned_.erase(owned_.begin(), owned_.end() - 1);
 }
 
+void THash::Swap(THash& other) {
+  if (this == &other) return;
+  std::scoped_lock lock(allocMutex_, other.allocMutex_);
+  THashTable* mine = table_.load(std::memory_order_acquire);
+  table_.store(other.table_.load(std::memory_order_acquire), std::memory_order_release);
+  other.table_.store(mine, std::memory_order_release);
+  owned_.swap(other.owned_);
+  std::swap(Replace, other.Replace);
+  const int32_t cur = CurSize.load(), occupied = Occupied.load();
+  CurSize.store(other.CurSize.load());
+  Occupied.store(other.Occupied.load());
+  other.CurSize.store(cur);
+  other.Occupied.store(occupied);
+}
+
 void GenerateHashKeys(THash& h) { fillKeys(h.Table()); }
 
 void SeedHashKeys(uint64_t seed) { keyGenerator().seed(seed); }
@@ -251,6 +266,55 @@ void StoreHashAt(THash& h, THashTable& t, uint32_t i, THashRec64 e) {
   } else {
     storeProbing(h, t, i, e);
   }
+}
+
+bool ProbeBucket(const THashTable& t, uint32_t index, const TBitBoard64& pos, THashRec64& out) {
+  const uint32_t first = index & ~uint32_t{1};
+  for (uint32_t i = first; i <= first + 1; ++i) {
+    if (ReadHashSlot(t, i, out) && out.pos == pos) return true;
+  }
+  return false;
+}
+
+void StoreBucket(THashTable& t, uint32_t index, THashRec64 e) {
+  if (!StorableInSlot(e.pos)) return;
+  const uint32_t first = index & ~uint32_t{1};
+  // The slot to write: the position's own, else the weaker of the two, an
+  // entry of an older run counting as weaker than any of this run.
+  uint32_t target = first;
+  int weakest = 1 << 30;
+  bool same = false;
+  for (uint32_t i = first; i <= first + 1; ++i) {
+    THashRec64 cur;
+    if (!ReadHashSlot(t, i, cur)) continue;
+    if (cur.pos == e.pos) {
+      target = i;
+      same = true;
+      break;
+    }
+    const int worth = cur.pos.w == 0 ? -1 : cur.depth + (cur.used == e.used ? 256 : 0);
+    if (worth < weakest) {
+      weakest = worth;
+      target = i;
+    }
+  }
+  const uint32_t seq = LockHashSlot(t, target);
+  const THashRec64 cur = ReadLockedSlot(t, target);
+  if (same && cur.pos == e.pos) {
+    // A shallower result of the same run keeps the deeper one.
+    if (cur.used == e.used && cur.depth > e.depth) {
+      UnlockHashSlot(t, target, seq);
+      return;
+    }
+    if (e.bestmove == 0) {
+      e.bestmove = cur.bestmove;
+      e.bestmove2 = cur.bestmove2;
+    } else if (cur.bestmove != e.bestmove) {
+      e.bestmove2 = cur.bestmove;
+    }
+  }
+  WriteLockedSlot(t, target, e);
+  UnlockHashSlot(t, target, seq);
 }
 
 void StoreHash(THash& h, THashRec64 e) {

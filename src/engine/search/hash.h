@@ -103,6 +103,9 @@ class THash {
   bool Allocate(int32_t maxSize);
   // Frees the retired tables; only when no thread can be reading them.
   void ReleaseRetired();
+  // Exchanges the tables and counts of two tables (players of a match that
+  // keep a table each). Only while no search runs.
+  void Swap(THash& other);
 
  private:
   std::atomic<THashTable*> table_{nullptr};
@@ -144,6 +147,16 @@ void StoreHash(THash& h, THashRec64 e);
 void StoreHashAt(THash& h, THashTable& t, uint32_t index, THashRec64 e);
 // Stores into MainHash.
 void StoreHash(const THashRec64& e);
+
+// The newer search's use of the main table: a position lives in one of the
+// two slots of its index pair (index with the lowest bit cleared and set,
+// one cache line), and every entry carries in `used` the generation of the
+// search run that wrote it. A store replaces the position's own entry, else
+// an empty slot, else the slot of an older generation or of less depth, so
+// the table never stops taking entries and needs no clearing between
+// searches.
+bool ProbeBucket(const THashTable& t, uint32_t index, const TBitBoard64& pos, THashRec64& out);
+void StoreBucket(THashTable& t, uint32_t index, THashRec64 e);
 
 // Asks the processor to load slot `index` ahead of a probe.
 inline void PrefetchHashSlot(const THashTable& t, uint32_t index) { __builtin_prefetch(&t.Positions[index]); }

@@ -12,40 +12,18 @@
 #include "engine/eval/eval_impl.h"
 #include "engine/search/hash.h"
 #include "engine/search/learn.h"
+#include "engine/search/search_impl.h"
 
 namespace veltra {
 
 TSearchSettings SearchSettings;
 std::atomic<uint64_t> ThreadStartCounter{0};
 std::atomic<uint64_t> NodeCounter{0};
+std::atomic<uint64_t> SearchNodeLimit{0};
 
 namespace {
 
-constexpr int kWindow = 2000;
-constexpr int kMaxBatch = 64;
-constexpr int kHardPlyLimit = 98;
-// Moves a node searches; a longer list keeps its first moves.
-constexpr int kSearchMoves = 128;
-// No hash index computed yet.
-constexpr uint32_t kNoIndex = UINT32_MAX;
-// Nodes between two readings of the clock outside the ordering pass.
-constexpr uint64_t kClockInterval = 1024;
-
-// The line from the game's history down to the node being searched, for
-// the draw rules. Entry kRoot + p belongs to ply p (the root is ply 1, the
-// game's positions before it lie below kRoot + 1); `run` counts the
-// non-capturing king moves in a row that led to the entry, `side` tells the
-// side to move there (a reduced-depth probe searches its node's position
-// again, with the same side to move).
-struct DrawLine {
-  static constexpr int kRoot = TSearchHistory::kMaxPositions;
-  static constexpr int kSize = kRoot + 256;
-  TBitBoard64 pos[kSize];
-  int16_t run[kSize];
-  uint8_t side[kSize];
-  int lowest = 0;     // the oldest entry that holds a position
-  int moveLimit = 0;  // king moves in a row that draw (0: none)
-};
+using namespace srch;
 
 // What one thread's search carries down the tree: the parameter set, the
 // main table, the line for the draw rules (none: the search sees no draw
@@ -59,121 +37,8 @@ struct SearchContext {
   uint64_t evals = 0;
 };
 
-// Before a child of the node at ply p is searched: `after` is the position
-// the move made (the node's view), or null for a probe of the node's own
-// position.
-[[gnu::always_inline]] inline void enterChild(SearchContext& ctx, int p, const TBitBoard64& pos,
-                                              const TBitBoard64* after) {
-  DrawLine* line = ctx.line;
-  if (line == nullptr) return;
-  const int i = DrawLine::kRoot + p;
-  if (after == nullptr) {
-    line->side[i + 1] = line->side[i];
-    line->run[i + 1] = line->run[i];
-    return;
-  }
-  line->side[i + 1] = static_cast<uint8_t>(line->side[i] ^ 1);
-  // A capture takes a piece of the other side; a man that moves never comes back.
-  const bool kingMove = after->b == pos.b && (after->w & ~after->k) == (pos.w & ~pos.k);
-  line->run[i + 1] = static_cast<int16_t>(kingMove ? line->run[i] + 1 : 0);
-}
-
-// Whether the node at ply p is drawn by the rules: its position occurred
-// before in the line with the same side to move, or the king moves in a row
-// reach the move limit. Records the position in the line.
-[[gnu::always_inline]] inline bool drawnByRules(DrawLine& line, const TBitBoard64& pos, int p) {
-  const int i = DrawLine::kRoot + p;
-  line.pos[i] = pos;
-  const int run = line.run[i];
-  if (line.moveLimit > 0 && run >= line.moveLimit) return true;
-  // Going back and forth takes four king moves at least.
-  if (run < 4) return false;
-  for (int j = i - 1, stop = std::max(i - run, line.lowest); j >= stop; --j) {
-    if (line.side[j] == line.side[i] && line.pos[j] == pos) return true;
-  }
-  return false;
-}
-
-// Uninitialised room for a move list: generation writes every entry it
-// reports, so nothing is cleared at each node.
-struct alignas(TBitBoard64) MoveBuffer {
-  unsigned char bytes[kSearchMoves * sizeof(TBitBoard64)];
-  TBitBoard64* list() { return std::launder(reinterpret_cast<TBitBoard64*>(bytes)); }
-};
-
-// The room of the combination search's lists.
-struct alignas(MoveList64) MoveBuffer64 {
-  unsigned char bytes[sizeof(MoveList64)];
-  MoveList64& list() { return *std::launder(reinterpret_cast<MoveList64*>(bytes)); }
-};
-
-int16_t clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32000, 32000)); }
-
-// A decided value found at ply p, as the node reports it.
-int16_t atPly(int v, int ply) {
-  if (std::abs(v) <= 1400) return static_cast<int16_t>(v);
-  return static_cast<int16_t>(v > 0 ? v - ply + 1 : v + ply - 1);
-}
-
-bool oddPly(int ply) { return (ply & 1) != 0; }
-
-// The condition code of a search parameter at ply p and depth d.
-[[gnu::always_inline]] inline bool conditionHolds(int parameterValue, int p, int d) {
-  const int c = std::abs(parameterValue) % 34;
-  const int half = d / 2, third = d / 3, twoThirds = 2 * (d / 3);
-  switch (c) {
-    case 0: return false;
-    case 1: return true;
-    case 2: return p < half;
-    case 3: return p <= half;
-    case 4: return p == half;
-    case 5: return p > half;
-    case 6: return p >= half;
-    case 7: return p < third;
-    case 8: return p <= third;
-    case 9: return p == third;
-    case 10: return p > third;
-    case 11: return p >= third;
-    case 12: return p < twoThirds;
-    case 13: return p <= twoThirds;
-    case 14: return p == twoThirds;
-    case 15: return p > twoThirds;
-    case 16: return p >= twoThirds;
-    case 17: return d - p > 1;
-    case 18: return d - p > 2;
-    case 19: return d - p > 3;
-    case 20: return d - p > 4;
-    case 21: return d - p > 5;
-    case 22: return d - p < 1;
-    case 23: return d - p < 2;
-    case 24: return d - p < 3;
-    case 25: return d - p < 4;
-    case 26: return d - p < 5;
-    default: return p > c - 26;  // 27: p > 1 .. 33: p > 7
-  }
-}
-
-// 10. Hash moves first: the best, then the second best.
-void hashMovesFirst(int* order, int count, int best, int best2) {
-  auto bringTo = [&](int move, int place) {
-    if (move < 1 || move > count || place >= count) return;
-    int* at = std::find(order + place, order + count, move - 1);
-    if (at == order + count) return;
-    std::rotate(order + place, at, at + 1);
-  };
-  bringTo(best, 0);
-  if (best2 != best && count >= 2) bringTo(best2, 1);
-}
-
 template <TypeOfGame V>
 void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex);
-
-// The position turned over to the other side (FlipBit64 for variant V).
-template <TypeOfGame V>
-[[gnu::always_inline]] inline TBitBoard64 turn(const TBitBoard64& pos) {
-  constexpr int kShift = mg64::Traits<V>::kFlipShift;
-  return TBitBoard64{TurnSet64(pos.b, kShift), TurnSet64(pos.w, kShift), pos.k != 0 ? TurnSet64(pos.k, kShift) : 0};
-}
 
 // The search of one child in a thread of its own.
 template <TypeOfGame V>
@@ -220,7 +85,7 @@ template <TypeOfGame V>
       DrawLine* line = nullptr;
       if (ctx.line != nullptr) {
         // Each thread follows the line from a copy of its own.
-        enterChild(ctx, p, pos, &moves[k]);
+        enterChild(ctx.line, p, pos, &moves[k]);
         line = &lines[j];
         *line = *ctx.line;
       }
@@ -253,7 +118,7 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
   if (StopRequested()) return;
   // The clock is also read every so many nodes wherever they are: chains of
   // captures past the depth limit never reach a node with plies to spare.
-  if ((++ctx.nodes & (kClockInterval - 1)) == 0) CheckSearchTime();
+  if ((++ctx.nodes & (kClockInterval - 1)) == 0) CheckSearchLimits(ctx.nodes);
   // 1. Result, piece count and stage.
   node.result = 0;
   TBitBoard64 pos = node.position;
@@ -337,7 +202,7 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
     probe.beta = clamp16(node.alpha - m);
     probe.ply = static_cast<uint8_t>(p + 1);
     probe.depth = static_cast<uint8_t>(d - 2);
-    enterChild(ctx, p, pos, nullptr);
+    enterChild(ctx.line, p, pos, nullptr);
     alphaBeta<V>(probe, ctx, hashIndex);
     if (StopRequested()) return;
     if (probe.result < node.alpha - m) {
@@ -355,7 +220,7 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
     probe.beta = clamp16(node.beta + m + 1);
     probe.ply = static_cast<uint8_t>(p + 1);
     probe.depth = static_cast<uint8_t>(d - 2);
-    enterChild(ctx, p, pos, nullptr);
+    enterChild(ctx.line, p, pos, nullptr);
     alphaBeta<V>(probe, ctx, hashIndex);
     if (StopRequested()) return;
     const int r = probe.result >= 32000 ? 0 : probe.result;
@@ -386,7 +251,7 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
       child.ply = static_cast<uint8_t>(p + 1);
       child.depth = static_cast<uint8_t>(p + 1);
       child.moveNumber = static_cast<uint8_t>(i + 1);
-      enterChild(ctx, p, pos, &moves[i]);
+      enterChild(ctx.line, p, pos, &moves[i]);
       alphaBeta<V>(child, ctx, kNoIndex);
       if (StopRequested()) return;
       scores[i] = static_cast<int16_t>(-child.result);
@@ -455,7 +320,7 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
         child.depth = static_cast<uint8_t>(d);
         child.flip = 0;
         child.moveNumber = static_cast<uint8_t>(k + 1);
-        enterChild(ctx, p, pos, &moves[k]);
+        enterChild(ctx.line, p, pos, &moves[k]);
         alphaBeta<V>(child, ctx, childIndex);
         v = -child.result;
       } else {
@@ -497,24 +362,6 @@ void alphaBeta(TSearchNode& node, SearchContext& ctx, uint32_t hashIndex) {
   }
 }
 
-// Runs f.template operator()<V>() for a variant the bitboard engine serves.
-template <typename F>
-bool dispatchVariant(TypeOfGame t, F&& f) {
-  switch (t) {
-    case kRussian: f.template operator()<kRussian>(); return true;
-    case kEnglish: f.template operator()<kEnglish>(); return true;
-    case kBrazilian: f.template operator()<kBrazilian>(); return true;
-    case kPool: f.template operator()<kPool>(); return true;
-    case kItalian: f.template operator()<kItalian>(); return true;
-    case kInternational: f.template operator()<kInternational>(); return true;
-    case kCzech: f.template operator()<kCzech>(); return true;
-    case kSpanish: f.template operator()<kSpanish>(); return true;
-    case kSpantsiretti: f.template operator()<kSpantsiretti>(); return true;
-    case kThai: f.template operator()<kThai>(); return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 bool ConditionHolds(int parameterValue, const TSearchNode& node) {
@@ -524,23 +371,7 @@ bool ConditionHolds(int parameterValue, const TSearchNode& node) {
 void AlphaBeta64(TSearchNode& node, const TSearchHistory* history) {
   SearchContext ctx{SearchEvalFunc, MainHash.Table()};
   DrawLine line;
-  if (history != nullptr && history->count > 0 && node.ply == 2 && IsBitboardVariant(node.variant)) {
-    // The game's positions, the root at ply 1; the node follows a move from it.
-    const int count = std::min(history->count, TSearchHistory::kMaxPositions);
-    const int root = DrawLine::kRoot + 1;
-    for (int i = 0; i < count; ++i) {
-      line.pos[root - i] = history->pos[i];
-      line.side[root - i] = static_cast<uint8_t>(i & 1);
-    }
-    line.lowest = root - count + 1;
-    line.moveLimit = history->moveLimit;
-    line.run[root] = static_cast<int16_t>(std::min(history->kingMoves, 255));
-    ctx.line = &line;
-    // The position after the root move, from the root side's view.
-    TBitBoard64 after = node.position;
-    if (node.flip == 0) FlipBit64(after, node.variant);
-    enterChild(ctx, 1, history->pos[0], &after);
-  }
+  if (StartDrawLine(line, history, node)) ctx.line = &line;
   const bool served =
       dispatchVariant(node.variant, [&]<TypeOfGame V>() { alphaBeta<V>(node, ctx, kNoIndex); });
   if (!served && !StopRequested()) {

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "engine/board/bitboard.h"
 #include "engine/eval/eval.h"
@@ -55,6 +56,18 @@ struct TSearchHistory {
   int moveLimit = 0;  // that many king moves in a row draw the game (0: no limit)
 };
 
+// Techniques of the newer search, each a bit of TSearchSettings::Techniques.
+enum : unsigned {
+  kTechHistory = 1u << 0,       // quiet moves ordered by killers and history
+  kTechReductions = 1u << 1,    // late moves searched shallower first
+  kTechAspiration = 1u << 2,    // the first root move searched in a narrow window
+  kTechOnePly = 1u << 3,        // iterations one ply apart (else two)
+  kTechProbes = 1u << 4,        // the reduced probes of the parameter file
+  kTechShallowOrder = 1u << 5,  // ordering by a captures-only search of every move
+  kTechFutility = 1u << 6,      // hopeless quiet moves next to the horizon skipped
+  kTechDefault = kTechHistory | kTechReductions | kTechAspiration | kTechOnePly | kTechProbes,
+};
+
 // Settings the search reads (set by the settings layer).
 struct TSearchSettings {
   int ThreadsCount = 1;      // search threads for siblings near the root
@@ -64,6 +77,12 @@ struct TSearchSettings {
   // The driver gives the search the game's history, so repetitions and the
   // move limit score as draws (off: the search sees no draw rule).
   bool DrawRules = true;
+  // The search as first built ("classic search"): every variant then uses
+  // it. Off, the variants listed by NewSearchFor use the newer search.
+  bool Classic = false;
+  // The techniques of the newer search in use (kTech... bits), for matches
+  // that weigh one technique against the others.
+  unsigned Techniques = kTechDefault;
 };
 extern TSearchSettings SearchSettings;
 
@@ -71,6 +90,37 @@ extern TSearchSettings SearchSettings;
 extern std::atomic<uint64_t> ThreadStartCounter;
 // Search nodes visited (statistics; the benchmark's signature).
 extern std::atomic<uint64_t> NodeCounter;
+
+// A node limit for the search (0: none): the search stops once NodeCounter
+// reaches it. Set by the caller before a search.
+extern std::atomic<uint64_t> SearchNodeLimit;
+
+// Whether the driver searches variant t with the newer search: not with the
+// classic search set, and only for the variants where matches showed the
+// newer search the stronger one.
+bool NewSearchFor(TypeOfGame t);
+
+class THash;
+
+// What one thread of the newer search keeps from one search call to the
+// next within a run of the driver: its move-ordering tables and where it
+// reports. The driver owns one per thread.
+struct TSearchWorker {
+  static constexpr int kPlies = 128;
+  THash* hash = nullptr;                       // the table (MainHash when null)
+  const std::atomic<bool>* stop = nullptr;     // a stop of this thread alone (helpers)
+  int32_t history[64][64];                     // [from][to] of quiet moves
+  TBitBoard64 killers[kPlies][2];              // quiet moves that refuted a sibling, per ply
+  uint8_t generation = 1;                      // marks the table entries of this run
+  std::function<void()> tick;                  // called every few thousand nodes (progress)
+  void Clear();
+};
+
+// The newer search of the node: a principal-variation search with a table
+// kept between searches, killers and history, reductions of late moves and
+// the parameter file's extensions and probes. Depth, ply, window and result
+// mean what they mean in AlphaBeta64.
+void SearchNew64(TSearchNode& node, TSearchWorker& worker, const TSearchHistory* history = nullptr);
 
 // Searches the node and fills its result; returns at once (result 0) when
 // the stop request is set. With a history, the node (at ply 2) is a position
