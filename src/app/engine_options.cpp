@@ -67,6 +67,7 @@ void TEngineOptions::Show() {
   EdFolder = Settings.EDPath;
   Replace = Settings.HashReplace;
   Threads = Settings.ThreadsCount;
+  Classic = Settings.ClassicSearch;
   Hash = Settings.VeltraMemory;
   Edb = Settings.EDBMemory;
   Variant = IsValidVariant(Settings.TypeOfGame) ? Settings.TypeOfGame : TypeOfGame{kRussian};
@@ -171,8 +172,8 @@ bool TEngineOptions::Ok(std::string& message) {
     message = "The endgame database folder does not exist: " + EdFolder;
     return false;
   }
-  // The search runs on one thread, whatever the dialog shows.
-  Settings.ThreadsCount = 1;
+  Settings.ThreadsCount = std::clamp(Threads, 1, 64);
+  Settings.ClassicSearch = Classic;
   Settings.BookLevel = std::clamp(BookLevel, 0, 2);
   Settings.EDPath = EdFolder;
   Settings.VeltraMemory = Hash;

@@ -32,7 +32,8 @@ class TEngineOptions {
   bool BookLevelEnabled = false;  // only while "Use book moves" is ticked
   int MaxMoves = 15;         // "Moves up to:"
   int MinDraughts = 12;      // "Minimum draughts:"
-  int Threads = 1;           // "Engine threads count:" (shown only)
+  int Threads = 1;           // "Engine threads count:"
+  bool Classic = false;      // "Classic search": the bitboard engine's search as first built
   std::string EdFolder;      // "Endgame database folder (ED)"
   int Hash = 128;            // "Hash", megabytes
   int HashMax = 1;           // half of the physical memory, megabytes

@@ -22,6 +22,7 @@ void ApplyEngineSettings(const TSettings& s) {
     e.HubCommand = s.Engines[v].HubCommand;
   }
   SearchSettings.ThreadsCount = s.ThreadsCount;
+  SearchSettings.Classic = s.ClassicSearch;
   SearchSettings.Learning = s.Learning;
   SearchSettings.UseLearning = s.UseLearning;
   SearchSettings.HashReplace = s.HashReplace;

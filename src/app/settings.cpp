@@ -98,6 +98,7 @@ void readEngines(const TIniFile& ini, const std::string& folder, TSettings& s, c
     e.HubCommand = ini.ReadString(kEngines, word + "HubCommand", de.HubCommand);
   }
   s.ThreadsCount = readRange(ini, kEngines, "ThreadsCount", d.ThreadsCount, 1, 255);
+  s.ClassicSearch = ini.ReadBool(kEngines, "ClassicSearch", d.ClassicSearch);
   s.VeltraMemory = readRange(ini, kEngines, "VeltraMemory", d.VeltraMemory, 1, 1 << 20);
   s.EDBMemory = readRange(ini, kEngines, "EDBMemory", d.EDBMemory, 0, 1 << 20);
 }
@@ -167,6 +168,7 @@ void writeEngines(const TSettings& s, TIniFile& ini) {
   auto word = [](int v) { return std::string(VariantKeyWord(variant(v))); };
   for (int v = 1; v <= kVariantCount; ++v) ini.WriteInteger(kEngines, word(v), s.Engines[v].Engine);
   ini.WriteInteger(kEngines, "ThreadsCount", s.ThreadsCount);
+  ini.WriteBool(kEngines, "ClassicSearch", s.ClassicSearch);
   ini.WriteInteger(kEngines, "VeltraMemory", s.VeltraMemory);
   ini.WriteInteger(kEngines, "EDBMemory", s.EDBMemory);
   ini.WriteInteger(kEngines, "VeltraLearn", s.VeltraLearn);

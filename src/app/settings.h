@@ -97,6 +97,7 @@ struct TSettings {
   // Section Engines.
   std::array<TEngineSettings, kVariantCount + 1> Engines;  // indexed by variant 1..12
   int ThreadsCount = 1;    // engine search threads
+  bool ClassicSearch = false;  // the bitboard engine searches with its classic search
   int VeltraMemory = 128;  // transposition table, megabytes
   int EDBMemory = 600;     // endgame databases, megabytes
   int VeltraLearn = 0;     // learning table size in kilobytes (written only)

@@ -537,7 +537,6 @@ int runMatch(Args& args) {
   const long nodes = args.intOption("nodes", 0, 1000, 2000000000);
   const long techniquesA = args.intOption("techniques-a", kTechDefault, 0, 0xFFFF);
   const long techniquesB = args.intOption("techniques-b", kTechDefault, 0, 0xFFFF);
-  const bool hasNodes = args.hasOption("nodes");
   const std::string ed = args.option("ed");
   const std::string hubA = args.option("hub-a"), hubB = args.option("hub-b");
   const size_t fileCount = 2 - !hubA.empty() - !hubB.empty();
@@ -595,7 +594,7 @@ int runMatch(Args& args) {
               mailboxB && hubB.empty() ? "" : files[1].c_str());
   const std::vector<Opening> fileOpenings = openingsFile.empty() ? std::vector<Opening>() : readOpenings(openingsFile, t);
   std::mt19937 rng(static_cast<uint32_t>(seed));
-  const SearchLimits lim{hasNodes ? static_cast<uint64_t>(nodes) : 0, static_cast<uint8_t>(hasDepth ? depth : 99),
+  const SearchLimits lim{hasNodeLimit ? static_cast<uint64_t>(nodes) : 0, static_cast<uint8_t>(hasDepth ? depth : 99),
                          hasTime ? centis : 100000000,
                          hasTime ? 2 * centis : 100000000, static_cast<double>(gameCentis) / 100,
                          static_cast<double>(incCentis) / 100, static_cast<int>(adjudicate)};

@@ -77,6 +77,7 @@ TEST_F(OptionsTest, EngineOptionsOkTakesTheGlobalFieldsAndRefusesWhatCannotBeUse
   EXPECT_EQ(m.HashMax, 2048);  // half of 4,096 MB
   EXPECT_EQ(m.Hash, 128);
   m.Threads = 8;
+  m.Classic = true;
   m.BookLevel = 0;
   m.MaxMoves = 20;
   m.MinDraughts = 10;
@@ -104,7 +105,8 @@ TEST_F(OptionsTest, EngineOptionsOkTakesTheGlobalFieldsAndRefusesWhatCannotBeUse
     EXPECT_EQ(m.allocated.size(), c.taken ? 1u : 0u);
     EXPECT_EQ(m.edbResets, c.taken ? 1 : 0);
   }
-  EXPECT_EQ(Settings.ThreadsCount, 1);
+  EXPECT_EQ(Settings.ThreadsCount, 8);
+  EXPECT_TRUE(Settings.ClassicSearch);
   EXPECT_EQ(Settings.EDPath, folder.dir());
   EXPECT_EQ(Settings.BookMaxMoves, 20);
   EXPECT_EQ(Settings.BookMinDraughts, 10);

@@ -68,22 +68,28 @@ TEST_P(TacticsTest, FindsTheShot) {
   game.Header.FirstMove = side;
   GoToNode(game, 0);
 
-  SearchSettings = TSearchSettings();
-  SearchSettings.Learning = false;
-  SearchSettings.UseLearning = false;
-  TEngineParams params;
-  params.Engine = s.engine;
-  params.EvalFunc = materialOnly();
-  TMove best;
-  SearchDriver(game, best, 7, true, params, 100000, 100000);
+  // Both searches of the bitboard engine (the newer one where it serves).
+  for (const bool classic : {true, false}) {
+    SCOPED_TRACE(classic ? "classic search" : "newer search");
+    SearchSettings = TSearchSettings();
+    SearchSettings.Learning = false;
+    SearchSettings.UseLearning = false;
+    SearchSettings.Classic = classic;
+    ClearHash(MainHash);
+    TEngineParams params;
+    params.Engine = s.engine;
+    params.EvalFunc = materialOnly();
+    TMove best;
+    SearchDriver(game, best, 7, true, params, 100000, 100000);
 
-  EXPECT_EQ(MoveToText(best, s.t, kNotationFull, "x"), s.best);
-  std::lock_guard<std::mutex> lock(EngineLock);
-  if (s.decided) {
-    EXPECT_GT(SearchInfo.Eval.min, 1400) << "a won game";
-  } else {
-    EXPECT_GE(SearchInfo.Eval.min, 80) << "a man more";
-    EXPECT_LT(SearchInfo.Eval.max, 1400);
+    EXPECT_EQ(MoveToText(best, s.t, kNotationFull, "x"), s.best);
+    std::lock_guard<std::mutex> lock(EngineLock);
+    if (s.decided) {
+      EXPECT_GT(SearchInfo.Eval.min, 1400) << "a won game";
+    } else {
+      EXPECT_GE(SearchInfo.Eval.min, 80) << "a man more";
+      EXPECT_LT(SearchInfo.Eval.max, 1400);
+    }
   }
 }
 

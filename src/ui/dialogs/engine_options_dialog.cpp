@@ -112,7 +112,9 @@ TEngineOptionsDialog::TEngineOptionsDialog(TEngineOptions& options, QWidget* par
   named(useLearning_, "useLearning");
   connect(useLearning_, &QCheckBox::clicked, this, [this](bool on) { options_.SetUseLearning(on); });
   threadsLabel_ = new QLabel(this);
-  threads_ = spin("threads", 1, 32);
+  threads_ = spin("threads", 1, 64);
+  classic_ = new QCheckBox(this);
+  named(classic_, "classic");
 
   // The endgame databases and the memory.
   edLabel_ = new QLabel(this);
@@ -169,7 +171,8 @@ TEngineOptionsDialog::TEngineOptionsDialog(TEngineOptions& options, QWidget* par
   grid->addWidget(learning_, row, 0);
   grid->addWidget(useLearning_, row++, 1, 1, 2);
   grid->addWidget(threadsLabel_, row, 0);
-  grid->addWidget(threads_, row++, 1);
+  grid->addWidget(threads_, row, 1);
+  grid->addWidget(classic_, row++, 2);
   grid->addWidget(edLabel_, row, 0);
   grid->addWidget(edFolder_, row, 1);
   grid->addWidget(edBrowse_, row++, 2);
@@ -187,6 +190,7 @@ void TEngineOptionsDialog::Load() {
   learning_->setChecked(o.Learning);
   useLearning_->setChecked(o.UseLearning);
   threads_->setValue(o.Threads);
+  classic_->setChecked(o.Classic);
   edFolder_->setText(QtFromPath(o.EdFolder));
   hash_->setRange(1, o.HashMax);
   // A setting above what the machine allows stays visible, so OK can name it.
@@ -227,6 +231,7 @@ void TEngineOptionsDialog::ok() {
   options_.MaxMoves = maxMoves_->value();
   options_.MinDraughts = minDraughts_->value();
   options_.Threads = threads_->value();
+  options_.Classic = classic_->isChecked();
   options_.EdFolder = PathFromQt(edFolder_->text());
   options_.Hash = hash_->value();
   options_.Edb = edb_->value();
@@ -255,6 +260,7 @@ void TEngineOptionsDialog::Recaption() {
   learning_->setText(LangQ(254));
   useLearning_->setText(LangQ(255));
   threadsLabel_->setText(LangQ(289));
+  classic_->setText(QStringLiteral("Classic search"));
   edLabel_->setText(LangQ(288));
   memoryGroup_->setTitle(LangQ(94));
   hashLabel_->setText(LangQ(290));

@@ -64,6 +64,7 @@ class TEngineOptionsDialog : public QDialog {
   QCheckBox* useLearning_ = nullptr;
   QLabel* threadsLabel_ = nullptr;
   QSpinBox* threads_ = nullptr;
+  QCheckBox* classic_ = nullptr;
   QLabel* edLabel_ = nullptr;
   QLineEdit* edFolder_ = nullptr;
   QPushButton* edBrowse_ = nullptr;
