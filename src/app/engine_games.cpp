@@ -16,6 +16,7 @@
 #include "engine/edb/edb.h"
 #include "engine/engine.h"
 #include "engine/eval/eval.h"
+#include "engine/search/hash.h"
 
 namespace veltra {
 namespace {
@@ -94,6 +95,8 @@ std::optional<TMove> engineMove(const TGame& g, const TEngineParams& e, TEngineG
   clock.MovesPerControl = env.Clock.MovesPerControl;
   const TTimeBudget budget = EngineTimeBudget(clock, g.SideToMove == white ? 0 : 1, t);
   std::string problem;
+  if (env.LastSearched != &e) ClearHash(MainHash);
+  env.LastSearched = &e;
   if (!env.Shared->Search(engine, g, e, env.Level, false, budget.Maximum, budget.Target, problem)) {
     message(env, std::string(e.Engine == 1 ? kEngineTypeBitboard : kEngineTypeMailbox) + ": " + problem, false);
     failed = true;

@@ -82,6 +82,10 @@ struct TEngineGameEnv {
   int BookLevel = 2;                 // the book move's choice, for sets with UseBook
   std::mt19937 Random{1};            // book choices and breeding
   TEngineGameTexts Texts;
+  // The parameter set of the last search: the kept transposition table is
+  // cleared when the other side's set searches next, so that neither side
+  // reads values of the other's evaluation.
+  const TEngineParams* LastSearched = nullptr;
 
   // Any stop request: the STOP button, StopEngine, the batch stop flag.
   bool Stopped() const;

@@ -54,6 +54,7 @@ struct Player {
   bool drawRules = true;                 // the search scores repetitions and the move limit as draws
   bool classic = false;                  // the classic search (else the newer one where it serves)
   unsigned techniques = kTechDefault;    // the newer search's techniques
+  int threads = 1;                       // search threads
   std::shared_ptr<THash> table;          // the player's own transposition table, kept for a game
 };
 
@@ -211,6 +212,7 @@ bool playerMove(const TGame& game, const Player& p, const SearchLimits& lim, dou
     SearchSettings.DrawRules = p.drawRules;
     SearchSettings.Classic = p.classic;
     SearchSettings.Techniques = p.techniques;
+    SearchSettings.ThreadsCount = p.threads;
     SearchNodeLimit = lim.nodes;
     NodeCounter = 0;
     // The player's own table is the main table while it searches.
@@ -537,6 +539,7 @@ int runMatch(Args& args) {
   const long nodes = args.intOption("nodes", 0, 1000, 2000000000);
   const long techniquesA = args.intOption("techniques-a", kTechDefault, 0, 0xFFFF);
   const long techniquesB = args.intOption("techniques-b", kTechDefault, 0, 0xFFFF);
+  const long threadsA = args.intOption("threads-a", 1, 1, 64);
   const std::string ed = args.option("ed");
   const std::string hubA = args.option("hub-a"), hubB = args.option("hub-b");
   const size_t fileCount = 2 - !hubA.empty() - !hubB.empty();
@@ -576,6 +579,7 @@ int runMatch(Args& args) {
   a.classic = classic;
   b.classic = classic || classicB;
   a.techniques = static_cast<unsigned>(techniquesA);
+  a.threads = static_cast<int>(threadsA);
   b.techniques = static_cast<unsigned>(techniquesB);
   for (Player* p : {&a, &b}) {
     p->table = std::make_shared<THash>();
@@ -662,7 +666,7 @@ const CommandRegistrar matchCommand(
     "match",
     "match A.eng B.eng --variant V --games N (--depth D | --time SECONDS | --game-time SECONDS [--inc S] |\n"
     "      --nodes N) [--openings FILE] [--pdn FILE] [--mailbox-b] [--no-draw-rules-b] [--classic] [--classic-b]\n"
-    "      [--techniques-a BITS] [--techniques-b BITS] [--seed S] [--hash MB] [--ed DIR]\n"
+    "      [--techniques-a BITS] [--techniques-b BITS] [--threads-a N] [--seed S] [--hash MB] [--ed DIR]\n"
     "      [--hub-a CMD] [--hub-b CMD] [--adjudicate N] [--jobs N] [--from N]",
     "Two engine parameter files play each other. Each opening is played twice, A taking\n"
     "White first; openings come from --openings FILE (PDN games, whose main lines are\n"
@@ -679,7 +683,8 @@ const CommandRegistrar matchCommand(
     "the move limit as draws. --classic lets both sides search with the classic search,\n"
     "--classic-b only B (the newer search against the classic one with the same file);\n"
     "--techniques-a/-b BITS choose the newer search's techniques by their bits\n"
-    "(docs/search.md). Each side keeps a transposition table of its own (--hash MB each)\n"
+    "(docs/search.md). --threads-a N lets A search with N threads (B searches with one).\n"
+    "Each side keeps a transposition table of its own (--hash MB each)\n"
     "for the whole game. Endgame databases are used from --ed DIR, else from ED in\n"
     "the program folder when it exists. --hub-a CMD / --hub-b CMD let an external engine play that side\n"
     "through the Hub protocol (International and Frisian; either version of the protocol,\n"

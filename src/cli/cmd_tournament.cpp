@@ -55,6 +55,7 @@ struct Common {
   TEngineClock clock;
   uint32_t seed = 0;
   long hashMb = 16;
+  bool classic = false;  // the classic search
 };
 
 Common readCommon(Args& args) {
@@ -84,6 +85,7 @@ Common readCommon(Args& args) {
   c.clock.Reset();
   c.seed = static_cast<uint32_t>(args.intOption("seed", 0, 0, 2000000000));
   c.hashMb = args.intOption("hash", 16, 1, 16384);
+  c.classic = args.flag("classic");
   requireInputFile((DatabaseBaseName(c.sortition) + ".vmd"), "sortition database");
   const std::filesystem::path games = std::filesystem::absolute((DatabaseBaseName(c.gamesDb) + ".vmd"));
   requireFolder(games.parent_path().string(), "folder of the games database");
@@ -102,6 +104,7 @@ void openDatabases(const Common& c, TVeltraDB& sortition, TVeltraDB& games) {
   init64masks();
   AllocateMainHash(static_cast<int>(c.hashMb));
   SearchSettings.ThreadsCount = 1;
+  SearchSettings.Classic = c.classic;
   SearchSettings.UseLearning = false;
   SearchSettings.Learning = false;
 }
@@ -199,7 +202,7 @@ const CommandRegistrar tournamentCommand(
     "tournament --sortition FILE.vmd --games-db OUT.vmd (--depth D | --time SECONDS | --minutes M [--moves N])\n"
     "      [--variant V] [--engines A.eng,B.eng,...] [--base FILE.eng] [--functions N] [--best B]\n"
     "      [--rounds R] [--games P] [--stage 0-3|all] [--no-static] [--dynamic] [--prefix NAME]\n"
-    "      [--seed S] [--hash MB]",
+    "      [--seed S] [--hash MB] [--classic]",
     "A round-robin tournament of N engine parameter sets, bred round by round, as the\n"
     "developer menu's \"Engines Tourn\" plays it. Round 1 takes the --engines files and\n"
     "breeds the rest from them (from the --base set, by default the variant's engine file,\n"
@@ -213,6 +216,7 @@ const CommandRegistrar tournamentCommand(
     "evaluation and --dynamic mutates the search parameters too. Each move is searched\n"
     "to --depth D, for --time SECONDS, or with --minutes M per game (--moves N: for N\n"
     "moves). Ctrl+C ends the work after the current move. --rounds 0 runs until then.\n"
+    "--classic lets every set search with the classic search (docs/search.md).\n"
     "\n"
     "example:\n"
     "  veltra-cli tournament --sortition openings.vmd --games-db tourn/games.vmd \\\n"
@@ -222,7 +226,8 @@ const CommandRegistrar tournamentCommand(
 const CommandRegistrar breedCommand(
     "breed",
     "breed --sortition FILE.vmd --games-db OUT.vmd (--depth D | --time SECONDS | --minutes M [--moves N])\n"
-    "      [--variant V] [--base FILE.eng] [--rounds R] [--no-static] [--no-dynamic] [--seed S] [--hash MB]",
+    "      [--variant V] [--base FILE.eng] [--rounds R] [--no-static] [--no-dynamic] [--seed S] [--hash MB]\n"
+    "      [--classic]",
     "The evolutionary engine match of the developer menu's \"Engines Match\": ten\n"
     "parameter sets play the base set (--base, by default the variant's engine file), two\n"
     "games from every position of the sortition database. Round 1 reads the sets from\n"
@@ -231,7 +236,7 @@ const CommandRegistrar breedCommand(
     "<score>#<round>_<set>.eng, each round's results as Round<r>.txt, and every game is\n"
     "appended to the games database. --no-static and --no-dynamic keep the evaluation\n"
     "or the search parameters from mutating. Ctrl+C ends the work after the current\n"
-    "move; --rounds 0 runs until then.\n"
+    "move; --rounds 0 runs until then. --classic searches with the classic search.\n"
     "\n"
     "example:\n"
     "  veltra-cli breed --sortition openings.vmd --games-db breed/games.vmd --rounds 2 --depth 4\n",

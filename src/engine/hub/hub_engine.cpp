@@ -173,7 +173,7 @@ void THubEngine::init() {
   SearchSettings.ThreadsCount = setup_.threads;
   SearchSettings.UseLearning = false;
   SearchSettings.Learning = false;
-  SearchSettings.HashReplace = false;  // each search starts with an empty table
+  SearchSettings.HashReplace = false;  // the classic search starts each search with an empty table
   params_ = TEngineParams();
   params_.Engine = IsBitboardVariant(t_) ? 1 : 0;
   if (params_.Engine == 1) {
