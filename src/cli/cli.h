@@ -62,6 +62,17 @@ long parseInt(const std::string& text, long lo, long hi, const std::string& what
 // hundredths of a second (at least 1).
 int64_t parseSeconds(const std::string& text, double lo, double hi, const std::string& what);
 
+// The K-th of N equal parts of a long job (--shard K/N): items
+// [(K-1) * total / N, K * total / N) of a list of `total`, so that N runs with
+// K = 1..N do the work of one run between them.
+struct TShard {
+  long k = 1, n = 1;
+  long First(long total) const { return total * (k - 1) / n; }
+  long End(long total) const { return total * k / n; }
+};
+// Reads --shard K/N (1 <= K <= N); the whole job without the option.
+TShard shardOption(Args& args);
+
 // A variant given by name (any case) or number 1..12; UsageError otherwise.
 TypeOfGame parseVariant(const std::string& text);
 

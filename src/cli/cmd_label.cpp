@@ -43,6 +43,7 @@ int runLabel(Args& args) {
   const long every = args.intOption("every", 1, 1, 1000000);
   const long hashMb = args.intOption("hash", 16, 1, 16384);
   const int skipPlies = static_cast<int>(args.intOption("skip-plies", 10, 0, 1000));
+  const TShard shard = shardOption(args);
   std::vector<std::string> gameFiles, positionFiles;
   while (args.hasOption("games")) gameFiles.push_back(args.option("games"));
   while (args.hasOption("positions")) positionFiles.push_back(args.option("positions"));
@@ -52,6 +53,7 @@ int runLabel(Args& args) {
   requireOutputFile(outFile, "positions file");
 
   init64masks();
+  SeedHashKeys(20261212);  // the same labels in every run and part
   AllocateMainHash(static_cast<int>(hashMb));
   SearchSettings.ThreadsCount = 1;
   SearchSettings.UseLearning = false;
@@ -72,8 +74,20 @@ int runLabel(Args& args) {
   // Written line by line, so an interrupted run keeps what it labelled.
   std::ofstream out(outFile, std::ios::binary | std::ios::trunc);
   if (!out) throw WorkError("cannot write " + outFile);
+  // The games in their order: a part (--shard) labels the positions of its
+  // share of them, and the table is cleared at each game, so a label does
+  // not depend on how the work was shared out.
+  long games = 0;
+  for (size_t i = 0; i < positions.size(); ++i) games += i == 0 || positions[i].game != positions[i - 1].game;
+  const long firstGame = shard.First(games), endGame = shard.End(games);
+  long gameIndex = -1;
   size_t written = 0;
-  for (size_t i = 0; i < positions.size(); i += static_cast<size_t>(every)) {
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (i == 0 || positions[i].game != positions[i - 1].game) {
+      ++gameIndex;
+      if (gameIndex >= firstGame && gameIndex < endGame) ClearHash(MainHash);
+    }
+    if (i % static_cast<size_t>(every) != 0 || gameIndex < firstGame || gameIndex >= endGame) continue;
     TTunePosition p = positions[i];
     if (!searchScore(p, t, params, static_cast<uint8_t>(depth), p.score)) continue;
     p.scored = true;
@@ -93,13 +107,15 @@ int runLabel(Args& args) {
 const CommandRegistrar labelCommand(
     "label",
     "label --variant V (--games FILE | --positions FILE)... --engine F.eng --out FILE [--depth D]\n"
-    "      [--every N] [--skip-plies N] [--hash MB]",
+    "      [--every N] [--skip-plies N] [--hash MB] [--shard K/N]",
     "Writes the training positions of the games (as `tune` takes them) or of positions\n"
     "files to a positions file, each line \"GAME RESULT FEN SCORE\" with the value of a\n"
     "search of the position to --depth D (default 9) with F.eng, in hundredths of a man\n"
     "for the side to move. `tune --teacher L` blends these scores with the results.\n"
     "--every N labels only every N-th position (default 1). Lines are written as they\n"
-    "are labelled, so an interrupted run keeps its work.\n"
+    "are labelled, so an interrupted run keeps its work. --shard K/N labels only the\n"
+    "positions of the K-th of N equal parts of the games; the parts' files joined with\n"
+    "`cat` (in the order of K) are the file of the whole run.\n"
     "\n"
     "example:\n"
     "  veltra-cli label --variant russian --games russian-selfplay.pdn \\\n"

@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <regex>
+#include <set>
 
 #include <poll.h>
 #include <signal.h>
@@ -531,7 +533,12 @@ int runMatch(Args& args) {
   const long hashMb = args.intOption("hash", 16, 1, 16384);
   const long adjudicate = args.intOption("adjudicate", 0, 1, 100);
   const long jobs = args.intOption("jobs", 1, 1, 64);
-  const long first = args.intOption("from", 1, 1, games) - 1;
+  const long fromGame = args.intOption("from", 1, 1, games) - 1;
+  // A part (--shard K/N) plays its share of the opening pairs.
+  const TShard shard = shardOption(args);
+  const long pairs = (games + 1) / 2;
+  const long first = std::max(fromGame, 2 * shard.First(pairs));
+  const long end = std::min(games, 2 * shard.End(pairs));
   const std::string openingsFile = args.option("openings");
   const bool mailboxB = args.flag("mailbox-b");
   const bool noDrawRulesB = args.flag("no-draw-rules-b");
@@ -557,6 +564,9 @@ int runMatch(Args& args) {
   }
 
   init64masks();
+  // Hash keys from the seed: a search limited by depth or nodes plays the
+  // same moves in every run and in every part (--shard).
+  SeedHashKeys(static_cast<uint64_t>(seed));
   AllocateMainHash(static_cast<int>(hashMb));
   SearchSettings.ThreadsCount = 1;
   SearchSettings.UseLearning = false;
@@ -646,7 +656,7 @@ int runMatch(Args& args) {
     }
   };
   if (jobs == 1) {
-    for (long g = first; g < games; ++g) report(g, play(g, true));
+    for (long g = first; g < end; ++g) report(g, play(g, true));
   } else {
     // Each process starts engines of its own.
     a.hub.reset();
@@ -655,8 +665,8 @@ int runMatch(Args& args) {
       if (!hubA.empty()) a.hub = startHub("A", hubA, t);
       if (!hubB.empty()) b.hub = startHub("B", hubB, t);
     };
-    playInProcesses(
-        first, games, jobs, startHubs, [&](long g) { return play(g, false); }, report);
+    if (first < end) playInProcesses(
+        first, end, jobs, startHubs, [&](long g) { return play(g, false); }, report);
   }
   std::printf("%s\n%s\n", drawTally.text().c_str(), summary(wins, losses, draws).c_str());
   return 0;
@@ -667,7 +677,7 @@ const CommandRegistrar matchCommand(
     "match A.eng B.eng --variant V --games N (--depth D | --time SECONDS | --game-time SECONDS [--inc S] |\n"
     "      --nodes N) [--openings FILE] [--pdn FILE] [--mailbox-b] [--no-draw-rules-b] [--classic] [--classic-b]\n"
     "      [--techniques-a BITS] [--techniques-b BITS] [--threads-a N] [--seed S] [--hash MB] [--ed DIR]\n"
-    "      [--hub-a CMD] [--hub-b CMD] [--adjudicate N] [--jobs N] [--from N]",
+    "      [--hub-a CMD] [--hub-b CMD] [--adjudicate N] [--jobs N] [--from N] [--shard K/N]",
     "Two engine parameter files play each other. Each opening is played twice, A taking\n"
     "White first; openings come from --openings FILE (PDN games, whose main lines are\n"
     "played, or one FEN per line) or are 2-4 random moves from the start. Each move is\n"
@@ -698,12 +708,68 @@ const CommandRegistrar matchCommand(
     "own --hash); the games and the lines are those of one process, in the same order.\n"
     "--from N starts at game N: the openings before it are drawn but not played, so a\n"
     "match that was stopped goes on with the games it had not played (the score is of\n"
-    "the games played).\n"
+    "the games played). --shard K/N plays only the K-th of N equal parts of the opening\n"
+    "pairs (the games of the whole match, numbered as there), for runs spread over\n"
+    "several machines; `match-merge` adds up the parts' outputs.\n"
     "\n"
     "example:\n"
     "  veltra-cli match new.eng build/bin/EvalFunc/Russian/Russian.eng --variant russian \\\n"
     "      --games 20 --time 0.5 --pdn match.pdn\n",
     runMatch);
+
+// Adds up the outputs of the parts of a match (--shard, --from): every game
+// line counts once, by its number; the tally and the score line follow as
+// one run prints them.
+int runMatchMerge(Args& args) {
+  const auto files = args.positionals(1, 100000);
+  static const std::regex line(
+      R"(^game (\d+) \(opening \d+, ([AB]) white\): (\S+) by (.*) after (\d+) plies, material (\d+)m(\d+)k-(\d+)m(\d+)k;)");
+  std::set<long> seen;  // the games counted, by number
+  int wins = 0, losses = 0, draws = 0;
+  DrawTally drawTally;
+  for (const std::string& f : files) {
+    requireInputFile(f, "match output");
+    std::ifstream in(f, std::ios::binary);
+    for (std::string text; std::getline(in, text);) {
+      std::smatch m;
+      if (!std::regex_search(text, m, line)) continue;
+      const long game = std::stol(m[1]);
+      if (!seen.insert(game).second) continue;
+      const std::string result = m[3];
+      const bool aWhite = m[2] == "A";
+      if (result == "1/2-1/2") {
+        ++draws;
+        TPieceCount c;
+        c.whiteMen = static_cast<uint8_t>(std::stoi(m[6]));
+        c.whiteKings = static_cast<uint8_t>(std::stoi(m[7]));
+        c.blackMen = static_cast<uint8_t>(std::stoi(m[8]));
+        c.blackKings = static_cast<uint8_t>(std::stoi(m[9]));
+        c.whitePieces = static_cast<uint8_t>(c.whiteMen + c.whiteKings);
+        c.blackPieces = static_cast<uint8_t>(c.blackMen + c.blackKings);
+        drawTally.add(m[4], c);
+      } else if ((result == "1-0") == aWhite) {
+        ++wins;
+      } else {
+        ++losses;
+      }
+    }
+  }
+  std::printf("%zu games\n%s\n%s\n", seen.size(), drawTally.text().c_str(), summary(wins, losses, draws).c_str());
+  return 0;
+}
+
+const CommandRegistrar matchMergeCommand(
+    "match-merge", "match-merge OUTPUT...",
+    "Adds up the outputs of the parts of a match (`match --shard K/N`, or runs with\n"
+    "--from) as one run prints them: the drawn games by how they ended, then the score\n"
+    "line with its Elo difference and 95% interval. A game found in more than one file\n"
+    "counts once.\n"
+    "\n"
+    "example:\n"
+    "  parallel veltra-cli match A.eng B.eng --variant russian --games 400 --nodes 50000 \\\n"
+    "      --shard {}/2 '>' part{}.txt ::: 1 2\n"
+    "  veltra-cli match-merge part1.txt part2.txt\n",
+    runMatchMerge);
 
 }  // namespace
 }  // namespace veltra::cli

@@ -67,17 +67,19 @@ int runSelfplay(Args& args) {
   const long seed = args.intOption("seed", 1, 0, 2000000000);
   const long hashMb = args.intOption("hash", 16, 1, 16384);
   const std::string pdnFile = args.option("pdn");
+  const TShard shard = shardOption(args);
   if (pdnFile.empty()) throw UsageError("give --pdn FILE");
   const auto files = args.positionals(1, 1);
   requireInputFile(files[0], "engine file");
   requireOutputFile(pdnFile, "PDN file");
 
   init64masks();
+  SeedHashKeys(static_cast<uint64_t>(seed));  // the same games in every run and part
   AllocateMainHash(static_cast<int>(hashMb));
   SearchSettings.ThreadsCount = 1;
   SearchSettings.UseLearning = false;
   SearchSettings.Learning = false;
-  SearchSettings.HashReplace = false;  // every move starts with an empty table
+  SearchSettings.HashReplace = false;  // the classic search starts every move with an empty table
   TEngineParams params;
   params.Engine = 1;
   std::string error;
@@ -96,6 +98,11 @@ int runSelfplay(Args& args) {
     const int plies = randomPlies < 2 ? static_cast<int>(randomPlies)
                                       : 2 + static_cast<int>(rng() % static_cast<uint32_t>(randomPlies - 1));
     TGame game = randomStartGame(t, plies, rng);
+    // Every game's opening is drawn, so a part plays the games of the whole run.
+    if (g < shard.First(games) || g >= shard.End(games)) continue;
+    // Each game starts with an empty table: its moves do not depend on the
+    // games before it, whichever part plays it.
+    ClearHash(MainHash);
     const int code = playOut(game, params, static_cast<uint8_t>(depth));
     ++counts[code];
     game.WhiteName = game.BlackName = params.EvalFunc.Name;
@@ -108,20 +115,23 @@ int runSelfplay(Args& args) {
     out.flush();
     if (!out) throw WorkError("cannot write " + pdnFile);
   }
-  std::printf("%ld games: %d white wins, %d black wins, %d draws\n", games, counts[kWhiteWon], counts[kBlackWon],
+  std::printf("%ld games: %d white wins, %d black wins, %d draws\n", shard.End(games) - shard.First(games), counts[kWhiteWon], counts[kBlackWon],
               counts[kDrawn]);
   return 0;
 }
 
 const CommandRegistrar selfplayCommand(
     "selfplay",
-    "selfplay ENGINE.eng --variant V --pdn FILE [--games N] [--depth D] [--random-plies N] [--seed S] [--hash MB]",
+    "selfplay ENGINE.eng --variant V --pdn FILE [--games N] [--depth D] [--random-plies N] [--seed S] [--hash MB]\n"
+    "         [--shard K/N]",
     "One engine parameter file plays both sides of --games N games (default 100), each\n"
     "move searched to --depth D (default 6). Each game starts with between 2 and\n"
     "--random-plies N (default 8) random legal plies from the start position, drawn\n"
     "from --seed S, so the games differ. The games end by the rules of the game window\n"
     "and are appended to the PDN file one by one, with their results: training data\n"
-    "for `tune`.\n"
+    "for `tune`. --shard K/N plays only the K-th of N equal parts of the games (the\n"
+    "same games as in the whole run, numbered as there); the parts' PDN files joined\n"
+    "with `cat` hold the games of the whole run.\n"
     "\n"
     "example:\n"
     "  veltra-cli selfplay build/bin/EvalFunc/Russian/Russian.eng --variant russian \\\n"

@@ -91,6 +91,17 @@ long parseInt(const std::string& text, long lo, long hi, const std::string& what
   return v;
 }
 
+TShard shardOption(Args& args) {
+  TShard s;
+  if (!args.hasOption("shard")) return s;
+  const std::string text = args.option("shard");
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos) throw UsageError("--shard takes K/N, such as 2/4");
+  s.n = parseInt(text.substr(slash + 1), 1, 1000000, "--shard N");
+  s.k = parseInt(text.substr(0, slash), 1, s.n, "--shard K");
+  return s;
+}
+
 int64_t parseSeconds(const std::string& text, double lo, double hi, const std::string& what) {
   errno = 0;
   char* end = nullptr;
