@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -198,6 +199,26 @@ TEST_F(MainWindowTest, ChangeLanguageRecaptionsEverything) {
   EXPECT_EQ(window_->Action("reversed")->text(), QStringLiteral("Gedreht"));
   EXPECT_EQ(window_->findChild<QPushButton*>(QStringLiteral("setupDone"))->text(), QStringLiteral("Fertig"));
   EXPECT_EQ(window_->findChild<QPushButton*>(QStringLiteral("stop"))->text(), QStringLiteral("Los!"));
+}
+
+// View / Language starts each language from the built-in texts, as the
+// Interface dialog does: a text the new language lacks is not the old one's.
+TEST_F(MainWindowTest, LanguageMenuLeavesNoTextOfThePreviousLanguage) {
+  home_.write("Languages/Test.txt", "[1] \"Partie\" ;Game\n[19] \"Gedreht\" ;Reversed\n");
+  home_.write("Languages/Other.txt", "[1] \"Spiel\" ;Game\n");
+  QMenu* languages = window_->findChild<QMenu*>(QStringLiteral("languageMenu"));
+  ASSERT_NE(languages, nullptr);
+  auto choose = [&](const QString& name) {
+    emit languages->aboutToShow();
+    for (QAction* a : languages->actions())
+      if (a->text() == name) a->trigger();
+  };
+  choose(QStringLiteral("Test"));
+  EXPECT_EQ(window_->Action("reversed")->text(), QStringLiteral("Gedreht"));
+  choose(QStringLiteral("Other"));
+  EXPECT_EQ(Settings.LanguageName, "Other");
+  EXPECT_EQ(window_->menuBar()->actions()[0]->text(), QStringLiteral("Spiel"));
+  EXPECT_EQ(window_->Action("reversed")->text(), QStringLiteral("Reversed"));
 }
 
 TEST_F(MainWindowTest, DeveloperMenuAppearsWithCtrlF11) {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QUrl>
 #include <QtEndian>
 #include <cmath>
@@ -69,6 +70,19 @@ TQtUiServices::~TQtUiServices() {
 
 void TQtUiServices::ShowInformation(const std::string& text) {
   QMessageBox::information(parent_, title(), ToQt(text));
+}
+
+void TQtUiServices::ShowStatus(const std::string& text) {
+  // The active window's status bar (the database window's while it is
+  // shown), else the main window's.
+  QWidget* window = QApplication::activeWindow() ? QApplication::activeWindow() : parent_.data();
+  for (QWidget* w : {window, parent_.data()}) {
+    if (!w) continue;
+    if (auto* bar = w->findChild<QStatusBar*>()) {
+      bar->showMessage(ToQt(text), 15000);
+      return;
+    }
+  }
 }
 
 void TQtUiServices::ShowError(const std::string& text) { QMessageBox::critical(parent_, title(), ToQt(text)); }

@@ -217,8 +217,13 @@ void TDatabaseForm::chooseDatabase() {
   std::string folder = Settings.DefEbDir;
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder = ProgramFolder + "Bases";
-  const QString path = QFileDialog::getOpenFileName(this, LangQ(102), QtFromPath(folder),
-                                                    QStringLiteral("Veltra Moranthe Database (*.vmd *.VMD)"));
+  // A name that does not exist yet is taken too: the database window then
+  // offers to create it ("Create new database?").
+  QFileDialog dialog(this, LangQ(102), QtFromPath(folder), QStringLiteral("Veltra Moranthe Database (*.vmd *.VMD)"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().front();
   if (path.isEmpty()) return;
   Settings.DefEbDir = PathFromQt(QFileInfo(path).absolutePath());
   OpenDatabaseFile(PathFromQt(path));
