@@ -268,6 +268,7 @@ void TMainWindow::buildWidgets() {
   resultsGrid_->setObjectName(QStringLiteral("resultsGrid"));
   resultsGrid_->setColumnWidth(0, 16);
   resultsGrid_->setColumnWidth(1, 70);
+  resultsGrid_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
   resultsGrid_->setColumnWidth(2, 170);
   resultsGrid_->setHorizontalHeaderLabels({QString(), QString(), QString()});
   resultsGrid_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -314,8 +315,13 @@ void TMainWindow::layOut() {
   int y = panel_->geometry().bottom() + 4;
   const int bottom = height - 2;
   if (search_->isVisible()) {
-    search_->setGeometry(x, y, w, kSearchLines);
-    y += kSearchLines + 2;
+    // As many lines as the search output needs (the principal variation
+    // wraps), at least three, at most six: the grids below never cover it.
+    const int line = search_->fontMetrics().lineSpacing();
+    const int needed = search_->text().isEmpty() ? 0 : search_->heightForWidth(w);
+    const int searchHeight = std::clamp(needed, std::max(kSearchLines, 3 * line + 4), 6 * line + 4);
+    search_->setGeometry(x, y, w, searchHeight);
+    y += searchHeight + 2;
   }
   const int gridsHeight = std::max(bottom - y, 40);
   const bool book = bookGrid_->isVisible(), results = resultsGrid_->isVisible();
@@ -489,8 +495,15 @@ void TMainWindow::ShowSetupControls(const TSetupControls& controls) {
 }
 
 void TMainWindow::ShowSearchInfo(const TSearchOutput& output) {
+  const int before = search_->heightForWidth(search_->width());
   search_->setText(ToQt(output.Label).trimmed());
-  resultsGrid_->setHorizontalHeaderItem(2, new QTableWidgetItem(ToQt(output.GridHeader).trimmed()));
+  if (search_->heightForWidth(search_->width()) != before) layOut();
+  // The header of the lines column is long: it starts at the left and ends
+  // in "..." where the column ends; the whole text is its tool tip.
+  auto* header = new QTableWidgetItem(ToQt(output.GridHeader).trimmed());
+  header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header->setToolTip(header->text());
+  resultsGrid_->setHorizontalHeaderItem(2, header);
   if (!output.HasRows) return;
   resultsGrid_->setRowCount(static_cast<int>(output.Rows.size()));
   for (int r = 0; r < static_cast<int>(output.Rows.size()); ++r) {

@@ -207,9 +207,9 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
       pdn.Entries.push_back({p[0], p[1], "Club championship", "2024.05.07", "1-1", 23, true});
     pdn.Entries.back().Readable = false;
     TPdnListDialog pdnList(pdn, &w);
-    dialogShot(pdnList, "d10-open-pdn");
+    dialogShot(pdnList, "d12-open-pdn");
     TBuildTreeDialog buildTree(&w);
-    dialogShot(buildTree, "d11-build-tree");
+    dialogShot(buildTree, "d13-build-tree");
   }
   databaseDialogShots(w, g, dialogShot);
   written << RunDatabaseScreenshots(w, folder);
