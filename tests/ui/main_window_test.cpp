@@ -221,6 +221,44 @@ TEST_F(MainWindowTest, LanguageMenuLeavesNoTextOfThePreviousLanguage) {
   EXPECT_EQ(window_->Action("reversed")->text(), QStringLiteral("Reversed"));
 }
 
+// "Replace game" follows the modified game once the database commands are
+// there; the game panel's "Remove comments" and "Remove variations" work.
+TEST_F(MainWindowTest, ReplaceGameAndPanelRemovalsAreOffered) {
+  QAction* replace = window_->Action("replaceGame");
+  EXPECT_FALSE(replace->isEnabled());
+  press(c3);
+  press(d4);
+  EXPECT_TRUE(replace->isEnabled());
+  for (const char* name : {"removeComments", "removeVariations"}) EXPECT_TRUE(window_->Action(name)->isEnabled()) << name;
+  window_->Window().SetMoveComments("", "a note");
+  window_->Action("removeComments")->trigger();
+  EXPECT_EQ(game().CommentsAft[1], "");
+  // Escape drops a picked-up piece.
+  press(f6);
+  EXPECT_EQ(window_->Board()->Scene().Selected, f6);
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(window_->Board()->Scene().Selected, 0);
+}
+
+// Game / "Open PDN" on a file: its games to pick from; the one picked is
+// the window's game, without a database.
+TEST_F(MainWindowTest, OpenPdnLoadsThePickedGame) {
+  home_.write("club.pdn", "[White \"Ivanov\"]\n[Black \"Petrov\"]\n1. c3-d4 f6-g5 *\n\n"
+                          "[White \"Sidorov\"]\n[Black \"Kozlov\"]\n1. a3-b4 *\n");
+  size_t listed = 0;
+  window_->OpenPdnFile(home_.dir() + "club.pdn", [&](const TPdnOpenFile& file) {
+    listed = file.Entries.size();
+    return 1;
+  });
+  settle();
+  EXPECT_EQ(listed, 2u);
+  EXPECT_EQ(game().WhiteName, "Sidorov");
+  EXPECT_EQ(MainLineLength(game()), 1);
+  window_->OpenPdnFile(home_.dir() + "none.pdn");
+  EXPECT_NE(services_.shown.back().find("does not exist"), std::string::npos);
+}
+
 TEST_F(MainWindowTest, DeveloperMenuAppearsWithCtrlF11) {
   EXPECT_FALSE(window_->TempMenu()->menuAction()->isVisible());
   QTest::keyClick(window_.get(), Qt::Key_F11, Qt::ControlModifier);
