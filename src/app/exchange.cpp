@@ -253,6 +253,7 @@ void ImportPdnCommand(TExchangeContext& c, const std::string& pdnPath) {
   }
   w.OpenDatabase(dbPath);
   w.Refresh();
+  c.Services.ShowStatus(std::to_string(r.games) + " games imported into " + PathText(dbPath));
   if (!r.ok) {
     c.Services.ShowError(PathText(r.error));
   } else if (r.unreadable > 0) {

@@ -272,6 +272,7 @@ TEST_F(ExchangeTest, ImportPdnProposesTheVariantThatReadsTheFile) {
   ASSERT_TRUE(ReadGame(db, list[30].num, false, stored));
   EXPECT_EQ(stored.Header.TypeOfGame, kRussian);
   EXPECT_EQ(MainLineLength(stored), 3);
+  EXPECT_EQ(services.statuses.back(), "30 games imported into " + folder.dir() + "club.vmd");
   // Text that is not PDN is refused before the database closes.
   services.shown.clear();
   std::ofstream(folder.dir() + "notes.pdn") << "shopping list\nbread\n";
