@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMediaDevices>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QUrl>
@@ -78,8 +79,9 @@ void TQtUiServices::ShowStatus(const std::string& text) {
   QWidget* window = QApplication::activeWindow() ? QApplication::activeWindow() : parent_.data();
   for (QWidget* w : {window, parent_.data()}) {
     if (!w) continue;
-    if (auto* bar = w->findChild<QStatusBar*>()) {
-      bar->showMessage(ToQt(text), 15000);
+    auto* main = qobject_cast<QMainWindow*>(w);
+    if (auto* bar = main ? main->statusBar() : w->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+      bar->showMessage(ToQt(text), 10000);
       return;
     }
   }

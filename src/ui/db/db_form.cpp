@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolBar>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -56,6 +57,10 @@ TDatabaseForm::TDatabaseForm(TUiServices* services, QWidget* parent) : QDialog(p
   layout->addWidget(panel_, 1);
   caption_ = new QLabel(this);
   layout->addWidget(caption_);
+  // Where exports went, and the like.
+  auto* status = new QStatusBar(this);
+  status->setSizeGripEnabled(false);
+  layout->addWidget(status);
   progress_ = new TFImpCHB(this);
   preview_ = new TPreviewWindow(this);
   connect(preview_, &TPreviewWindow::closed, this, [this] {
