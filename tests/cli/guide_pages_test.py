@@ -90,7 +90,7 @@ def main():
             if 'href="%s"' % b not in f.read():
                 problems.append("%s: no link to %s" % (a, b))
     if problems:
-        fail("\n  " + "\n  ".join(problems))
+        fail("\n  " + "\n  ".join(dict.fromkeys(problems)))
     print("guide pages: ok")
 
 

@@ -1,7 +1,8 @@
 // The user guide (the Help pages data/Docs/<language>.htm) against the
 // program itself: every command of the main window's menus (the developer
-// menu and the game panel's pop-up menu too) and of the database window's
-// menus is named in the guide of its language, as the menu shows it.
+// menu, the game panel's pop-up menu and the grids' right-click menus too)
+// and of the database window's menus is named in the guide of its language,
+// as the menu shows it.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
+#include <algorithm>
 
 #include "../app/game_window_fakes.h"
 #include "../app/temp_folder.h"
@@ -61,16 +63,29 @@ QStringList unnamedCommands(QWidget& window, const QString& guide) {
   QStringList missing;
   const QList<QMenu*> menus = window.findChildren<QMenu*>();
   for (QMenu* menu : menus) {
-    for (QAction* action : menu->actions()) {
-      // Separators; the hidden item of the Options menu; the lists that
-      // change with the files and games of the moment (languages, open games).
+    // The Window menu lists the open games after its own commands.
+    const QList<QAction*> actions = menu->actions();
+    const bool gamesList = std::any_of(actions.begin(), actions.end(),
+                                       [](QAction* a) { return a->objectName() == QStringLiteral("windowNew"); });
+    for (QAction* action : actions) {
+      // Separators, the hidden item of the Options menu, the open games.
       if (action->isSeparator() || !action->isVisible()) continue;
+      if (gamesList && action->objectName().isEmpty()) continue;
       const QString text = plain(action->text());
       if (text.isEmpty() || guide.contains(text)) continue;
       missing << menuPath(menu, menus) + QStringLiteral(" > ") + text;
     }
     const QString title = plain(menu->title());
     if (!title.isEmpty() && !guide.contains(title)) missing << menuPath(menu, menus);
+  }
+  // Widgets whose right-click menu is their own list of actions.
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    if (widget->contextMenuPolicy() != Qt::ActionsContextMenu) continue;
+    for (QAction* action : widget->actions()) {
+      const QString text = plain(action->text());
+      if (!action->isSeparator() && !text.isEmpty() && !guide.contains(text))
+        missing << QStringLiteral("(right-click menu of %1) > %2").arg(widget->objectName(), text);
+    }
   }
   missing.removeDuplicates();
   return missing;
