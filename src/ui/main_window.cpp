@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/build_info.h"
 #include "app/language.h"
 #include "app/program_folder.h"
 #include "app/settings.h"
@@ -82,7 +83,7 @@ TMainWindow::TMainWindow(TUiServices* services, QWidget* parent) : QMainWindow(p
     qtServices_->SetParent(this);
     services_ = qtServices_.get();
   }
-  setWindowTitle(QString::fromLatin1(kMainWindowCaption));
+  setWindowTitle(QString::fromStdString(MainWindowCaption()));
   setFocusPolicy(Qt::StrongFocus);
   buildWidgets();
   setWindowIcon(QIcon(QPixmap::fromImage(board_->Pieces().Scaled(TPiecePictures::WhiteKing, 64))));
