@@ -19,6 +19,22 @@ foreach(release ${releases})
   string(REGEX REPLACE ".*<p>(.*)</p>" "\\1" notes "${release}")
   string(REGEX REPLACE "[ \n]+" " " notes "${notes}")
   string(STRIP "${notes}" notes)
+  # Lines of at most 80 characters, continued under the text of the item.
+  string(REPLACE " " ";" words "${notes}")
+  set(notes "")
+  set(line "")
+  foreach(word ${words})
+    string(LENGTH "    ${line} ${word}" width)
+    if(line AND width GREATER 80)
+      string(APPEND notes "${line}\n    ")
+      set(line "${word}")
+    elseif(line)
+      string(APPEND line " ${word}")
+    else()
+      set(line "${word}")
+    endif()
+  endforeach()
+  string(APPEND notes "${line}")
   execute_process(COMMAND date -R -u -d "${date}" OUTPUT_VARIABLE rfc_date OUTPUT_STRIP_TRAILING_WHITESPACE)
   string(APPEND changelog_text "veltra (${version}) unstable; urgency=medium\n\n  * ${notes}\n\n"
          " -- The Veltra developers <veltra@example.org>  ${rfc_date}\n\n")
@@ -38,8 +54,7 @@ set(CPACK_PACKAGE_NAME veltra)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Veltra developers <veltra@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "draughts (checkers) in twelve variants: play, record, analyse")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Veltra plays draughts on four boards: Russian, English, Brazilian, Pool,
+set(CPACK_PACKAGE_DESCRIPTION "Veltra plays draughts on four boards: Russian, English, Brazilian, Pool,
 Italian, Czech, Spanish and Thai on 8x8, International and Frisian on 10x10,
 Spantsiretti on 10x8 and Canadian on 12x12. It plays against you with a
 clock, analyses positions and games, keeps games in databases, reads and
