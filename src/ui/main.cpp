@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("veltra"));
   QApplication::setApplicationVersion(QString::fromStdString(ProgramVersion()));
-  QApplication::setApplicationDisplayName(QString::fromStdString(ApplicationTitle()));
+  // No display name: Qt would append it to every window's title. Message
+  // boxes carry the application title themselves.
   QApplication::setDesktopFileName(QStringLiteral("veltra"));
 
   HubProcessFactory = [] { return MakeQtChildProcess(); };

@@ -581,7 +581,7 @@ void TMainWindow::SetPiecePicture(int slot, const std::string& path) {
 }
 
 void TMainWindow::ShowLanguageHint(LanguageHint hint) {
-  auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
+  auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdString(ApplicationTitle()),
                               hint == LanguageHint::Italian
                                   ? QStringLiteral("Italian draughts: choose Game / Type / Italian.")
                                   : QStringLiteral("Portuguese draughts is played under the Brazilian rules: "
