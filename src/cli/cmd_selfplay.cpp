@@ -115,8 +115,8 @@ int runSelfplay(Args& args) {
     out.flush();
     if (!out) throw WorkError("cannot write " + pdnFile);
   }
-  std::printf("%ld games: %d white wins, %d black wins, %d draws\n", shard.End(games) - shard.First(games), counts[kWhiteWon], counts[kBlackWon],
-              counts[kDrawn]);
+  std::printf("%ld games: %d white wins, %d black wins, %d draws\n", shard.End(games) - shard.First(games),
+              counts[kWhiteWon], counts[kBlackWon], counts[kDrawn]);
   return 0;
 }
 
