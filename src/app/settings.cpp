@@ -190,7 +190,6 @@ void writeEngines(const TSettings& s, TIniFile& ini) {
   auto word = [](int v) { return std::string(VariantKeyWord(variant(v))); };
   for (int v = 1; v <= kVariantCount; ++v) ini.WriteInteger(kEngines, word(v), s.Engines[v].Engine);
   ini.WriteInteger(kEngines, "ThreadsCount", s.ThreadsCount);
-  ini.WriteBool(kEngines, "ClassicSearch", s.ClassicSearch);
   ini.WriteInteger(kEngines, "VeltraMemory", s.VeltraMemory);
   ini.WriteInteger(kEngines, "EDBMemory", s.EDBMemory);
   ini.WriteInteger(kEngines, "VeltraLearn", s.VeltraLearn);
@@ -206,6 +205,9 @@ void writeEngines(const TSettings& s, TIniFile& ini) {
     if (!s.Engines[v].HubCommand.empty() || ini.ReadString(kEngines, key, "\x01") != "\x01")
       ini.WriteString(kEngines, key, s.Engines[v].HubCommand);
   }
+  // The classic search: written, like the Hub commands, once it was chosen.
+  if (s.ClassicSearch || ini.ReadString(kEngines, "ClassicSearch", "\x01") != "\x01")
+    ini.WriteBool(kEngines, "ClassicSearch", s.ClassicSearch);
 }
 
 void writeWindowsAndFtp(const TSettings& s, TIniFile& ini) {

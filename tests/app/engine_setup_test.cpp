@@ -21,6 +21,7 @@ TEST(EngineSetup, HooksReadEngineFilesIntoTheVariantsParameters) {
   Settings.Engines[kRussian].EngineName = "Strong.eng";
   Settings.Engines[kFrisian].Engine = 1;
   Settings.ThreadsCount = 3;
+  Settings.ClassicSearch = true;
   Settings.Learning = false;
   const TEngineHooks hooks = MakeEngineHooks();
   hooks.ReadEngine(kRussian, folder.dir() + "EvalFunc/Russian/Strong.eng");
@@ -32,6 +33,7 @@ TEST(EngineSetup, HooksReadEngineFilesIntoTheVariantsParameters) {
   EXPECT_EQ(VariantEngines[kRussian].EvalFunc.Name, "Strong one");
   // Settings the search reads; Frisian has only the mailbox engine.
   EXPECT_EQ(SearchSettings.ThreadsCount, 3);
+  EXPECT_TRUE(SearchSettings.Classic);
   EXPECT_FALSE(SearchSettings.Learning);
   EXPECT_EQ(VariantEngines[kFrisian].Engine, 0);
   EXPECT_EQ(LearnProgramFolder(), folder.dir());

@@ -223,6 +223,7 @@ TEST_F(EngineWindowTest, OptionDialogsChangeSettingsAndTheWindowReacts) {
     EXPECT_EQ(generation->count(), 1);
     d.findChild<QSpinBox*>(QStringLiteral("hash"))->setValue(8);
     d.findChild<QSpinBox*>(QStringLiteral("threads"))->setValue(4);
+    d.findChild<QCheckBox*>(QStringLiteral("classic"))->setChecked(true);
     auto* ed = d.findChild<QLineEdit*>(QStringLiteral("edFolder"));
     ed->setText(QString::fromStdString(home_.dir() + "NoSuchFolder"));
     auto* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
@@ -234,7 +235,12 @@ TEST_F(EngineWindowTest, OptionDialogsChangeSettingsAndTheWindowReacts) {
     EXPECT_FALSE(d.isVisible());
   });
   EXPECT_EQ(Settings.VeltraMemory, 8);
-  EXPECT_EQ(Settings.ThreadsCount, 1);
+  EXPECT_EQ(Settings.ThreadsCount, 4);
+  EXPECT_TRUE(Settings.ClassicSearch);
+  // The next tests of this binary search with the newer search again.
+  Settings.ClassicSearch = false;
+  Settings.ThreadsCount = 1;
+  ApplyEngineSettings(Settings);
 }
 
 }  // namespace
