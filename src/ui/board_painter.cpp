@@ -126,6 +126,7 @@ void PaintBoardCanvas(QImage& canvas, const TBoardScene& scene, const TBoardLook
     const TCanvasRect r = SquareRect(g, sq, scene.Reversed);
     p.drawImage(r.x + inset, r.y + inset, picture);
   }
+  PaintBoardArrows(p, g, scene);
 }
 
 }  // namespace veltra

@@ -9,10 +9,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <array>
 #include <string>
 #include <vector>
 
+#include "app/board_arrows.h"
 #include "app/board_geometry.h"
 #include "rules/board.h"
 
@@ -48,6 +50,7 @@ struct TBoardScene {
   bool Jamaican = false;        // Pool board mirrored
   bool SideZeroBlack = false;   // side 0 drawn with the black pictures (English, Pool)
   std::vector<int> Highlight;   // squares of the last move
+  std::vector<TBoardArrow> Arrows;  // the engine's moves, drawn over the pieces
 };
 
 // How the board is drawn.
@@ -64,5 +67,8 @@ struct TBoardLook {
 // Fills `canvas` (made 920 x 920 when it is not) with the scene.
 void PaintBoardCanvas(QImage& canvas, const TBoardScene& scene, const TBoardLook& look,
                       const TPiecePictures& pieces);
+
+// Draws the scene's arrows on the canvas (arrow_painter.cpp).
+void PaintBoardArrows(QPainter& p, const TBoardGeometry& g, const TBoardScene& scene);
 
 }  // namespace veltra

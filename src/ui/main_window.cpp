@@ -400,6 +400,7 @@ void TMainWindow::RepaintBoard(const TBoard& board, bool reversed, const TMove* 
   }
   TBoardLook look = board_->Look();
   look.Blind = window_ && window_->BlindPlay;
+  scene.Arrows = boardArrows(board);
   board_->SetLook(look);
   board_->SetScene(scene);
 }
@@ -419,12 +420,14 @@ void TMainWindow::ShowTree() {
   if (!window_) return;
   panel_->SetCurMovPos(window_->Game().CurMovPos);
   panel_->ShowGameTree(false, true);
+  showGraph();
 }
 
 void TMainWindow::BuildTree() {
   if (!window_) return;
   panel_->SetCurMovPos(window_->Game().CurMovPos);
   panel_->DoBuildGameTree(window_->Game());
+  showGraph();
 }
 
 void TMainWindow::ReadHeader() {
@@ -480,6 +483,7 @@ void TMainWindow::ShowSetupControls(const TSetupControls& controls) {
 void TMainWindow::ShowSearchInfo(const TSearchOutput& output) {
   search_->setText(ToQt(output.Label).trimmed());
   resultsGrid_->setHorizontalHeaderItem(2, new QTableWidgetItem(ToQt(output.GridHeader).trimmed()));
+  showEngineMoves(output);
   if (!output.HasRows) return;
   resultsGrid_->setRowCount(static_cast<int>(output.Rows.size()));
   for (int r = 0; r < static_cast<int>(output.Rows.size()); ++r) {
@@ -501,6 +505,7 @@ void TMainWindow::ShowSearchInfo(const TSearchOutput& output) {
 void TMainWindow::ClearSearchInfo() {
   search_->clear();
   resultsGrid_->setRowCount(0);
+  showEngineMoves(TSearchOutput{});
 }
 
 // ---- Dialogs ---------------------------------------------------------------------
