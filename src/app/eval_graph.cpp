@@ -23,6 +23,7 @@ constexpr uint32_t kFillWhite = 0xA9C4DE;
 constexpr uint32_t kFillBlack = 0x4F6377;
 constexpr uint32_t kCurve = 0x17365C;
 constexpr uint32_t kCurrent = 0xE07000;
+constexpr uint32_t kBridge = 0xA8A8A8;  // across moves without a value
 constexpr uint32_t kDubious = 0xF0A000;  // "?"
 constexpr uint32_t kBlunder = 0xD02020;  // "??"
 
@@ -89,6 +90,18 @@ void fillRect(TRgbImage& img, int x, int y, int w, int h, uint32_t rgb) {
   for (int yy = std::max(0, y); yy < std::min(img.Height, y + h); ++yy) {
     for (int xx = std::max(0, x); xx < std::min(img.Width, x + w); ++xx) img.Set(xx, yy, rgb);
   }
+}
+
+// The pairs of known points with only unknown ones between them.
+std::vector<std::pair<size_t, size_t>> gaps(const std::vector<TGraphPoint>& points) {
+  std::vector<std::pair<size_t, size_t>> out;
+  size_t last = points.size();
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (!points[i].known) continue;
+    if (last < points.size() && i > last + 1) out.emplace_back(last, i);
+    last = i;
+  }
+  return out;
 }
 
 uint32_t markColour(int mark) { return mark == kMarkBlunder ? kBlunder : kDubious; }
@@ -192,6 +205,16 @@ TRgbImage RasterEvalGraph(const std::vector<TGraphPoint>& points, int width, int
     }
   }
   fillRect(img, 0, static_cast<int>(std::lround(zero)), img.Width, 1, kZero);
+  for (const auto& [a, b] : gaps(points)) {
+    const double x0 = g.X(static_cast<int>(a)), x1 = g.X(static_cast<int>(b));
+    const double y0 = g.Y(points[a].value), y1 = g.Y(points[b].value);
+    // Dotted: every other few pixels.
+    const int steps = std::max(1, static_cast<int>(x1 - x0) / 3);
+    for (int k = 0; k <= steps; k += 2) {
+      const double f = static_cast<double>(k) / steps;
+      plot(img, static_cast<int>(std::lround(x0 + (x1 - x0) * f)), static_cast<int>(std::lround(y0 + (y1 - y0) * f)), kBridge, 1);
+    }
+  }
   if (current >= 0 && current < static_cast<int>(points.size())) {
     fillRect(img, static_cast<int>(std::lround(g.X(current))), 0, 2, img.Height, kCurrent);
   }
@@ -254,6 +277,11 @@ std::string EvalGraphSvg(const std::vector<TGraphPoint>& points, int width, int 
   }
   svg += "<line x1=\"0\" x2=\"" + std::to_string(width) + "\" y1=\"" + num(zero) + "\" y2=\"" + num(zero) +
          "\" stroke=\"" + colour(kZero) + "\"/>\n";
+  for (const auto& [a, b] : gaps(points)) {
+    svg += "<line x1=\"" + num(g.X(static_cast<int>(a))) + "\" y1=\"" + num(g.Y(points[a].value)) + "\" x2=\"" +
+           num(g.X(static_cast<int>(b))) + "\" y2=\"" + num(g.Y(points[b].value)) + "\" stroke=\"" + colour(kBridge) +
+           "\" stroke-dasharray=\"2,4\"/>\n";
+  }
   for (size_t i = 0; i < points.size(); ++i) {
     const TGraphPoint& p = points[i];
     if (p.decided) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/exercises.h"
+#include "app/settings.h"
 #include "cli/cli.h"
 #include "cli/pdn_input.h"
 #include "database/db_access.h"

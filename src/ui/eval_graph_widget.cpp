@@ -5,11 +5,6 @@
 #include <QPainterPath>
 
 namespace veltra {
-namespace {
-
-QColor rgb(uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
-
-}  // namespace
 
 TEvalGraphWidget::TEvalGraphWidget(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("evalGraph"));
@@ -76,6 +71,15 @@ void TEvalGraphWidget::paintEvent(QPaintEvent*) {
   }
   p.setPen(QColor(0x90, 0x90, 0x90));
   p.drawLine(QPointF(0, zero), QPointF(width(), zero));
+  // Moves without a value: a dotted line from the value before to the one after.
+  p.setPen(QPen(QColor(0xA8, 0xA8, 0xA8), 1, Qt::DotLine));
+  for (size_t i = 0, last = points_.size(); i < points_.size(); ++i) {
+    if (!points_[i].known) continue;
+    if (last < points_.size() && i > last + 1) {
+      p.drawLine(QPointF(g.X(static_cast<int>(last)), g.Y(points_[last].value)), QPointF(g.X(static_cast<int>(i)), g.Y(points_[i].value)));
+    }
+    last = i;
+  }
   if (current_ >= 0) {
     p.setPen(QPen(QColor(0xE0, 0x70, 0x00), 2));
     p.drawLine(QPointF(g.X(current_), 0), QPointF(g.X(current_), height()));

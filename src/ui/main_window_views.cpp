@@ -5,10 +5,13 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QMessageBox>
 
 #include "database/db_access.h"
+#include "ui/board_widget.h"
 #include "ui/dialogs/exercise_dialog.h"
 
 #include "ui/eval_graph_widget.h"
@@ -26,13 +29,16 @@ void TMainWindow::buildGraphPanel(QMenu* view) {
   graphDock_->setAllowedAreas(Qt::BottomDockWidgetArea);
   addDockWidget(Qt::BottomDockWidgetArea, graphDock_);
   graphDock_->hide();
-  // Off at the start: the board keeps the whole height of a small window.
   QAction* toggle = addLiteralAction(view, "valueGraph", QStringLiteral("Value graph"));
   toggle->setCheckable(true);
   connect(toggle, &QAction::toggled, this, [this](bool on) {
     graphDock_->setVisible(on);
     showGraph();
   });
+  // Shown at the start only on a screen tall enough for the board and the
+  // graph; on a small one the board keeps the window's whole height.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  toggle->setChecked(screen && screen->availableGeometry().height() >= 1000);
   connect(graphDock_, &QDockWidget::visibilityChanged, toggle, [this, toggle](bool) {
     if (!graphDock_->isHidden() != toggle->isChecked()) toggle->setChecked(!graphDock_->isHidden());
   });
@@ -122,13 +128,13 @@ void TMainWindow::openExercises() {
   if (path.isEmpty()) return;
   TVeltraDB db;
   std::vector<TGame> set;
-  if (OpenDatabase(path.toStdString(), db, false)) {
+  if (veltra::OpenDatabase(path.toStdString(), db, false)) {
     // A set is small; a very large database is read up to its first 10,000 games.
     for (int32_t n = 1; n <= std::min<int32_t>(db.DBSize, 10000); ++n) {
       TGame g;
       if (ReadGame(db, n, false, g) && MainLineLength(g) > 0) set.push_back(std::move(g));
     }
-    CloseDatabase(db);
+    veltra::CloseDatabase(db);
   }
   if (set.empty()) {
     QMessageBox::information(this, QStringLiteral("Exercises"),
