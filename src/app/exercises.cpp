@@ -124,8 +124,10 @@ TExerciseVerdict JudgeExercise(const TBoard& board, TDColor side, TypeOfGame t, 
   return TExerciseVerdict::Taken;
 }
 
-std::vector<TMove> SolutionLine(const TBoard& board, TDColor side, TypeOfGame t, const std::vector<TMove>& line) {
+std::vector<TMove> SolutionLine(const TBoard& board, TDColor side, TypeOfGame t, const std::vector<TMove>& line,
+                                int minGain) {
   std::vector<TMove> out;
+  const int now = MaterialValue(board, side);
   size_t end = 1;  // at least the first move
   TBoard b = board;
   TDColor s = side;
@@ -133,9 +135,11 @@ std::vector<TMove> SolutionLine(const TBoard& board, TDColor side, TypeOfGame t,
     TMove m;
     if (!legal(b, s, t, line[i], m)) break;
     out.push_back(m);
-    if (i % 2 == 0 && m.lt > 0) end = i + 1;
     MakeMove(m, b, t);
     s = Opponent(s);
+    if (i % 2 != 0 || m.lt == 0) continue;
+    end = i + 1;
+    if (MaterialValue(b, side) - now >= minGain && !hasCapture(b, s, t)) break;
   }
   out.resize(std::min(out.size(), end));
   return out;
@@ -193,7 +197,7 @@ std::vector<TGame> FindExercises(TGame& game, const TFixedDepthSearch& search, c
     GoToNode(game, node);
     const TPositionAnalysis a = search(game, options.Depth);
     if (JudgeExercise(game.CurBoard, game.SideToMove, t, a, options.MinGain) != TExerciseVerdict::Taken) continue;
-    const std::vector<TMove> solution = SolutionLine(game.CurBoard, game.SideToMove, t, a.roots[0].line);
+    const std::vector<TMove> solution = SolutionLine(game.CurBoard, game.SideToMove, t, a.roots[0].line, options.MinGain);
     if (solution.empty()) continue;
     out.push_back(MakeExerciseGame(game, node, solution, sourceName));
     ++stats.exercises;

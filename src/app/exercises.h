@@ -11,7 +11,8 @@
 //      (or win the game), and it must be the only move that does.
 //   3. A move that only picks up a loose piece (a capture that gains by
 //      itself and leaves no reply capture) is no combination and is left out.
-// The solution is the search's line up to the solver's last capture in it.
+// The solution is the search's line up to the solver's capture that brings
+// the gain home (or, when the line shows none, its last capture).
 // An exercise is a game that starts at the position, with the solution as
 // its main line, the source game's players, event and date in its header and
 // "From <source> game N, move M" as its game comment.
@@ -56,8 +57,11 @@ enum class TExerciseVerdict {
 TExerciseVerdict JudgeExercise(const TBoard& board, TDColor side, TypeOfGame t, const TPositionAnalysis& a,
                                int minGain);
 
-// The solution: the line up to the solver's last capture in it.
-std::vector<TMove> SolutionLine(const TBoard& board, TDColor side, TypeOfGame t, const std::vector<TMove>& line);
+// The solution: the line up to the solver's first capture after which the
+// solver is `minGain` ahead of the material now with nothing to take back;
+// without one, up to the solver's last capture in the line.
+std::vector<TMove> SolutionLine(const TBoard& board, TDColor side, TypeOfGame t, const std::vector<TMove>& line,
+                                int minGain);
 
 // The exercise game of the position after `node` of `source`.
 TGame MakeExerciseGame(const TGame& source, int32_t node, const std::vector<TMove>& solution,

@@ -54,10 +54,10 @@ void TEvalGraphWidget::paintEvent(QPaintEvent*) {
     while (end + 1 < points_.size() && points_[end + 1].known) ++end;
     QPolygonF curve;
     for (size_t k = i; k <= end; ++k) curve << QPointF(g.X(static_cast<int>(k)), g.Y(points_[k].value));
+    QPolygonF outline;
+    outline << QPointF(g.X(static_cast<int>(i)), zero) << curve << QPointF(g.X(static_cast<int>(end)), zero);
     QPainterPath area;
-    area.moveTo(g.X(static_cast<int>(i)), zero);
-    area.addPolygon(curve);
-    area.lineTo(g.X(static_cast<int>(end)), zero);
+    area.addPolygon(outline);
     area.closeSubpath();
     p.save();
     p.setClipRect(QRectF(0, 0, width(), zero));

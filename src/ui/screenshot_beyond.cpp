@@ -4,9 +4,11 @@
 // and a 10x10 board, and an exercise solved and one missed.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QThread>
+#include <QTimer>
 
 #include "app/board_geometry.h"
 #include "app/game_analysis.h"
@@ -47,6 +49,13 @@ QStringList RunBeyondScreenshots(TMainWindow& w, const QString& folder) {
   };
   TGameWindow& game = w.Window();
   w.resize(1100, 860);
+  // A result message or a question would stop the walk: each is confirmed.
+  QTimer confirm;
+  confirm.setInterval(200);
+  QObject::connect(&confirm, &QTimer::timeout, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
+  });
+  confirm.start();
 
   // 1. A real game analysed with the value graph shown, at its 20th move.
   game.Game().Modified = false;
@@ -80,9 +89,10 @@ QStringList RunBeyondScreenshots(TMainWindow& w, const QString& folder) {
     TypeOfGame variant;
     const char* moves;
     const char* name;
-  } boards[] = {{kRussian, "1. c3-d4 f6-g5 2. g3-f4 g5-h4 3. b2-c3 g7-f6 4. d4-c5 b6xd4 5. e3xc5 *", "b2-arrows-8x8"},
-                {kInternational, "1. 32-28 18-23 2. 37-32 12-18 3. 41-37 23-29 4. 34x23 19x28 *", "b3-arrows-10x10"}};
+  } boards[] = {{kRussian, "1. c3-d4 f6-g5 2. g3-f4 g5-h4 3. b2-c3 g7-f6 4. d4-c5 *", "b2-arrows-8x8"},
+                {kInternational, "1. 32-28 18-23 2. 37-32 12-18 3. 41-37 23-29 *", "b3-arrows-10x10"}};
   for (const auto& b : boards) {
+    game.Game().Modified = false;
     game.SetVariant(b.variant, false);
     game.NewGame(0);
     ReadPdnGame({"[GameType \"" + std::to_string(b.variant == kRussian ? 25 : 20) + "\"]"}, b.moves, game.Game(), b.variant);

@@ -72,7 +72,9 @@ TEST_F(ExercisesTest, AKnownShotIsTakenWithItsSolution) {
   TDColor side = white;
   FenToPosition(kRussian, kShot, b.b, side);
   ASSERT_EQ(JudgeExercise(b, side, kRussian, a, 100), TExerciseVerdict::Taken);
-  EXPECT_EQ(texts(SolutionLine(b, side, kRussian, a.roots[0].line)), "e3-d4 c5xe3 f2xf6");
+  EXPECT_EQ(texts(SolutionLine(b, side, kRussian, a.roots[0].line, 100)), "e3-d4 c5xe3 f2xf6");
+  // The line goes on to where the gain is complete, not beyond.
+  EXPECT_GT(a.roots[0].line.size(), 3u);
   // Asking for three men, it gains too little.
   EXPECT_EQ(JudgeExercise(b, side, kRussian, a, 300), TExerciseVerdict::NoGain);
 }

@@ -157,6 +157,7 @@ void TExerciseDialog::showAnswer(TExerciseTrainer::TAnswer answer) {
     }
     case TExerciseTrainer::TAnswer::NoExercise: break;
   }
+  solution_->setEnabled(!trainer_.Finished());
   showScore();
 }
 
