@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QThread>
 
+#include "app/html_export.h"
 #include "app/language.h"
 #include "app/program_folder.h"
 #include "app/results.h"
@@ -19,7 +20,12 @@
 #include "ui/dialogs/select_colors_dialog.h"
 #include "ui/dialogs/set_time_dialog.h"
 #include "ui/db/db_form.h"
+#include "ui/db/html_export_hooks.h"
 #include "ui/db/maint_dialogs.h"
+#include "ui/db/search_dialog.h"
+#include "ui/db/sort_dialog.h"
+#include "ui/dialogs/import_text_dialog.h"
+#include "ui/dialogs/upload_account_dialog.h"
 #include "ui/main_window.h"
 
 namespace veltra {
@@ -79,6 +85,11 @@ void databaseDialogShots(TMainWindow& w, const TGame& game, Shot dialogShot) {
   log.AddLine("Damaged moves in Game: #2");
   log.AddLine("Found 1 damaged games, 0 damaged headers.");
   dialogShot(log, "db6-check-log");
+  TFSearch search(form.Logic(), [] { return static_cast<const TBrd*>(nullptr); }, &w);
+  search.Prepare();
+  dialogShot(search, "db7-search");
+  TSortDialog sort(true, &w);
+  dialogShot(sort, "db8-sort");
   CloseDatabase(db);
 }
 
@@ -183,6 +194,15 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
     dialogShot(engineDialog, "d8-engine-options");
     TGameAnalysisDialog analysisDialog(&w);
     dialogShot(analysisDialog, "d9-game-analysis");
+    THtmlExportDialog html(&w);
+    html.Load(HtmlExportParams, Settings.Ftp);
+    dialogShot(html, "d11-export-html");
+    TUploadAccountDialog upload(&w);
+    upload.Load(Settings.Ftp);
+    dialogShot(upload, "d12-upload-account");
+    TImportTextDialog importText(&w);
+    importText.Recaption();
+    dialogShot(importText, "d13-import-text");
   }
   databaseDialogShots(w, g, dialogShot);
   written << RunDatabaseScreenshots(w, folder);
