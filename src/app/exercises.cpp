@@ -172,7 +172,7 @@ TGame MakeExerciseGame(const TGame& source, int32_t node, const std::vector<TMov
   std::string from = "From " + sourceName;
   if (source.DBGameNo > 0) from += " game " + std::to_string(source.DBGameNo);
   from += ", move " + std::to_string(ply / 2 + 1);
-  g.CommentsBef[0] = from;
+  g.CommentsAft[0] = from;
   GoToNode(g, 0);
   g.Modified = true;
   return g;

@@ -133,7 +133,7 @@ int runShow(Args& args) {
   const TypeOfGame t = static_cast<TypeOfGame>(game.Header.TypeOfGame);
   GoToNode(game, 0);
   std::string text = "Exercise " + std::to_string(n) + " (" + variantArg(t) + ")";
-  if (!game.CommentsBef.empty() && !game.CommentsBef[0].empty()) text += ": " + game.CommentsBef[0];
+  if (!game.CommentsAft.empty() && !game.CommentsAft[0].empty()) text += ": " + game.CommentsAft[0];
   if (!game.WhiteName.empty() || !game.BlackName.empty()) text += " - " + game.WhiteName + " vs " + game.BlackName;
   std::printf("%s\n%s", displayText(text).c_str(), boardDiagram(game.CurBoard.b, game.SideToMove, t).c_str());
   std::string line;

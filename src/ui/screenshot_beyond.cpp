@@ -116,7 +116,7 @@ QStringList RunBeyondScreenshots(TMainWindow& w, const QString& folder) {
     ClearGame(e, kRussian);
     ReadPdnGame({"[GameType \"25\"]", std::string("[FEN \"") + kShotFen + "\"]", "[White \"Kuznetsov\"]", "[Black \"Petrov\"]"},
                 "1. e3-d4 c5xe3 2. f2xd4xf6 *", e, kRussian);
-    e.CommentsBef[0] = "From club game " + std::to_string(12 + i) + ", move 17";
+    e.CommentsAft[0] = "From club game " + std::to_string(12 + i) + ", move 17";
     set.push_back(e);
   }
   TExerciseDialog dialog(set, w.Board()->Look(), w.Board()->Pieces(), &w);

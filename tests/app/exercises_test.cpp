@@ -135,7 +135,7 @@ TEST_F(ExercisesTest, GamesGiveOneExercisePerCombination) {
   EXPECT_EQ(stats.exercises, 1);
   const TGame& e = found[0];
   EXPECT_EQ(e.WhiteName, "Ann");
-  EXPECT_EQ(e.CommentsBef[0], "From club game 12, move 1");
+  EXPECT_EQ(e.CommentsAft[0], "From club game 12, move 1");
   EXPECT_EQ(MainLineLength(e), 3);
   EXPECT_EQ(e.StartBoard, g.StartBoard);
 
