@@ -9,11 +9,14 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMediaDevices>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QUrl>
 #include <QtEndian>
 #include <cmath>
 
+#include "app/build_info.h"
 #include "platform/qt/qt_convert.h"
 
 namespace veltra {
@@ -23,7 +26,8 @@ namespace {
 constexpr int kSoundRate = 22050;
 constexpr int kWaveHeader = 44;  // RIFF header, "fmt " chunk and "data" chunk header
 
-QString title() { return QApplication::applicationDisplayName(); }
+// Message boxes carry the application title.
+QString title() { return QString::fromStdString(ApplicationTitle()); }
 
 void appendLe(QByteArray& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -69,6 +73,20 @@ TQtUiServices::~TQtUiServices() {
 
 void TQtUiServices::ShowInformation(const std::string& text) {
   QMessageBox::information(parent_, title(), ToQt(text));
+}
+
+void TQtUiServices::ShowStatus(const std::string& text) {
+  // The active window's status bar (the database window's while it is
+  // shown), else the main window's.
+  QWidget* window = QApplication::activeWindow() ? QApplication::activeWindow() : parent_.data();
+  for (QWidget* w : {window, parent_.data()}) {
+    if (!w) continue;
+    auto* main = qobject_cast<QMainWindow*>(w);
+    if (auto* bar = main ? main->statusBar() : w->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+      bar->showMessage(ToQt(text), 10000);
+      return;
+    }
+  }
 }
 
 void TQtUiServices::ShowError(const std::string& text) { QMessageBox::critical(parent_, title(), ToQt(text)); }
