@@ -423,6 +423,11 @@ void TMainWindow::RepaintBoard(const TBoard& board, bool reversed, const TMove* 
   board_->SetScene(scene);
 }
 
+void TMainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && board_) ApplyBoardSettings();
+}
+
 void TMainWindow::ApplyBoardSettings() {
   TBoardLook look = board_->Look();
   look.Dark = ColorFromBgr(Settings.BoardDarkSquares);
