@@ -99,7 +99,7 @@ QRect TGamePanel::treeRect() const {
 
 QColor ReadableTextColor(const QColor& chosen, const QColor& ground) {
   if (ground.lightness() >= 128 || chosen.lightness() >= 128) return chosen;
-  return QColor::fromHsl(chosen.hslHue(), chosen.hslSaturation(), 255 - chosen.lightness());
+  return QColor::fromHsl(chosen.hslHue(), chosen.hslSaturation(), 255 - chosen.lightness()).toRgb();
 }
 
 QColor TGamePanel::attribColor(uint8_t attrib) const {

@@ -44,7 +44,8 @@ TEST_F(LanguageTest, BuiltInDefaults) {
   EXPECT_EQ(Lang(321), "Edit");
   EXPECT_EQ(Lang(323), "<NO BOOK>");
   EXPECT_TRUE(Lang(0).empty());
-  EXPECT_TRUE(Lang(327).empty());
+  EXPECT_EQ(Lang(327), "Value graph");
+  EXPECT_TRUE(Lang(kLangCount + 1).empty());
 }
 
 TEST_F(LanguageTest, LineRules) {

@@ -177,7 +177,7 @@ TEST_F(BeyondViewsTest, ViewsFollowTheLanguage) {
   for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
   for (QPushButton* button : dialog->findChildren<QPushButton*>()) texts << button->text();
   for (const QString& expected : {QStringLiteral("Белые начинают и выигрывают"),
-                                  QStringLiteral("Неверно. Решение: e3-d4 c5xe3 f2xd4xf6. Это упражнение вернётся позже."),
+                                  QStringLiteral("Неверно. Решение: e3-d4 c5xe3 f2xf6. Это упражнение вернётся позже."),
                                   QStringLiteral("Счёт: 0 из 1 с первой попытки, решено 0, осталось 1"),
                                   QStringLiteral("Показать решение"), QStringLiteral("Дальше"), QStringLiteral("Закрыть")}) {
     EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " not in " << texts.join(" | ").toStdString();
