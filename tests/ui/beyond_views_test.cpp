@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -156,6 +157,21 @@ TEST_F(BeyondViewsTest, TrainingWindowSolvesAndMisses) {
   ASSERT_EQ(board->Scene().Arrows.size(), 1u);
   dialog.Next();
   EXPECT_EQ(dialog.Trainer().Current(), 1);  // the missed one again
+}
+
+// The graph draws on the palette's ground, light or dark.
+TEST_F(BeyondViewsTest, GraphTakesThePalettesGround) {
+  for (const QColor& ground : {QColor(0x1E, 0x1E, 0x1E), QColor(Qt::white)}) {
+    TEvalGraphWidget graph;
+    QPalette palette = graph.palette();
+    palette.setColor(QPalette::Base, ground);
+    graph.setPalette(palette);
+    graph.resize(300, 100);
+    graph.SetGame(russian("1. c3-d4 {0.10/9} f6-g5 {-0.20/9} *"));
+    QImage image(graph.size(), QImage::Format_RGB32);
+    graph.render(&image);
+    EXPECT_EQ(image.pixelColor(2, 2), ground);
+  }
 }
 
 // The new views take their texts from the language table and follow a change
