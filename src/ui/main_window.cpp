@@ -477,7 +477,8 @@ void TMainWindow::ShowInfoText(const std::string& text) { info_->setText(ToQt(te
 void TMainWindow::SetStopButton(const std::string& text, bool running) {
   stopButton_->setText(ToQt(text));
   QPalette p = stopButton_->palette();
-  p.setColor(QPalette::ButtonText, running ? QColor(200, 0, 0) : QColor(0, 140, 0));
+  p.setColor(QPalette::ButtonText,
+             ReadableTextColor(running ? QColor(200, 0, 0) : QColor(0, 140, 0), p.color(QPalette::Button)));
   stopButton_->setPalette(p);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/qt/qt_convert.h"
 #include "rules/notation.h"
 #include "ui/board_widget.h"
+#include "ui/game_panel.h"
 
 namespace veltra {
 namespace {
@@ -59,10 +60,7 @@ TExerciseDialog::TExerciseDialog(std::vector<TGame> exercises, const TBoardLook&
   connect(solution_, &QPushButton::clicked, this, [this] { ShowSolution(); });
   connect(next_, &QPushButton::clicked, this, [this] { Next(); });
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
-  setWindowTitle(LangQ(331));
-  solution_->setText(LangQ(334));
-  next_->setText(LangQ(335));
-  close_->setText(LangQ(225));
+  Recaption();
   showPosition();
 }
 
@@ -143,20 +141,25 @@ void TExerciseDialog::Press(int square) {
   showAnswer(trainer_.Play(move));
 }
 
+QString TExerciseDialog::answerStyle(const QColor& colour, bool bold) const {
+  const QColor shown = ReadableTextColor(colour, palette().color(QPalette::Window));
+  return QStringLiteral("color: %1;%2").arg(shown.name(), bold ? QStringLiteral(" font-weight: bold;") : QString());
+}
+
 void TExerciseDialog::showAnswer(TExerciseTrainer::TAnswer answer) {
   answerShown_ = answer;
   answer_->setText(answerText(answer));
   switch (answer) {
     case TExerciseTrainer::TAnswer::Right:
-      answer_->setStyleSheet(QStringLiteral("color: #1a7f37;"));
+      answer_->setStyleSheet(answerStyle(QColor(0x1A, 0x7F, 0x37), false));
       drawBoard();
       break;
     case TExerciseTrainer::TAnswer::Solved:
-      answer_->setStyleSheet(QStringLiteral("color: #1a7f37; font-weight: bold;"));
+      answer_->setStyleSheet(answerStyle(QColor(0x1A, 0x7F, 0x37), true));
       drawBoard();
       break;
     case TExerciseTrainer::TAnswer::Wrong: {
-      answer_->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
+      answer_->setStyleSheet(answerStyle(QColor(0xC6, 0x28, 0x28), true));
       // The solution's next move as an arrow on the position.
       const std::vector<TMove> solution = trainer_.Solution();
       std::vector<TBoardArrow> arrows;

@@ -40,6 +40,8 @@ class TExerciseDialog : public QDialog {
   void showTask();
   void showScore();
   QString answerText(TExerciseTrainer::TAnswer answer) const;
+  // The answer's colour, lighter on a dark palette.
+  QString answerStyle(const QColor& colour, bool bold) const;
   void drawBoard(const std::vector<TBoardArrow>& arrows = {});
 
   TExerciseTrainer trainer_;
