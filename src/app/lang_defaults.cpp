@@ -333,6 +333,23 @@ const std::array<const char*, kLangCount + 1> LangDefaults = {
     /* 324 */ "Open PDN",
     /* 325 */ "Open files after export",
     /* 326 */ "Take back",
+    /* 327 */ "Value graph",
+    /* 328 */ "Engine arrows",
+    /* 329 */ "Opponent's threat",
+    /* 330 */ "Exercises...",
+    /* 331 */ "Exercises",
+    /* 332 */ "Exercise sets",
+    /* 333 */ "No exercises in this file (veltra-cli exercises make makes a set).",
+    /* 334 */ "Show solution",
+    /* 335 */ "Next",
+    /* 336 */ "All exercises are solved.",
+    /* 337 */ "White to move and win",
+    /* 338 */ "Black to move and win",
+    /* 339 */ "Score: %1 of %2 at the first try, %3 solved, %4 left",
+    /* 340 */ "Right. The reply: %1. Go on.",
+    /* 341 */ "Solved: %1",
+    /* 342 */ "Wrong. The solution: %1. This exercise comes back later.",
+    /* 343 */ "No values: run the game analysis with the graph shown",
 };
 
 }  // namespace veltra

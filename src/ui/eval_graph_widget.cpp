@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "platform/qt/qt_convert.h"
+
 namespace veltra {
 
 TEvalGraphWidget::TEvalGraphWidget(QWidget* parent) : QWidget(parent) {
@@ -31,17 +33,32 @@ void TEvalGraphWidget::SetGame(const TGame& game) {
   update();
 }
 
+namespace {
+
+// The colour `share` of the way from `a` to `b`.
+QColor mixed(const QColor& a, const QColor& b, double share) {
+  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * share),
+                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * share),
+                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * share));
+}
+
+}  // namespace
+
 void TEvalGraphWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const TGraphLayout g{width(), height(), static_cast<int>(points_.size())};
-  p.fillRect(rect(), QColor(0xF4, 0xF4, 0xF4));
-  p.setPen(QColor(0xD8, 0xD8, 0xD8));
+  // The ground and the lines from the window's palette, light or dark; the
+  // two sides' areas and the curve keep their own colours.
+  const QColor base = palette().color(QPalette::Base);
+  const QColor ink = palette().color(QPalette::Text);
+  p.fillRect(rect(), base);
+  p.setPen(mixed(base, ink, 0.15));
   for (int v : {-200, -100, 100, 200}) p.drawLine(QPointF(0, g.Y(v)), QPointF(width(), g.Y(v)));
   const double zero = g.Y(0);
   if (!HasEvalGraph(points_)) {
     p.setPen(palette().color(QPalette::PlaceholderText));
-    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("No values: run the game analysis with the graph shown"));
+    p.drawText(rect(), Qt::AlignCenter, LangQ(343));
     return;
   }
   // Each run of moves with values: the area above the zero line light, below dark, and the curve.
@@ -69,10 +86,10 @@ void TEvalGraphWidget::paintEvent(QPaintEvent*) {
     if (curve.size() > 1) p.drawPolyline(curve);
     i = end + 1;
   }
-  p.setPen(QColor(0x90, 0x90, 0x90));
+  p.setPen(mixed(base, ink, 0.45));
   p.drawLine(QPointF(0, zero), QPointF(width(), zero));
   // Moves without a value: a dotted line from the value before to the one after.
-  p.setPen(QPen(QColor(0xA8, 0xA8, 0xA8), 1, Qt::DotLine));
+  p.setPen(QPen(mixed(base, ink, 0.35), 1, Qt::DotLine));
   for (size_t i = 0, last = points_.size(); i < points_.size(); ++i) {
     if (!points_[i].known) continue;
     if (last < points_.size() && i > last + 1) {

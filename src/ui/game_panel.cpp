@@ -97,13 +97,20 @@ QRect TGamePanel::treeRect() const {
                std::max(0, height() - kTreeHeaderHeight - 1));
 }
 
+QColor ReadableTextColor(const QColor& chosen, const QColor& ground) {
+  if (ground.lightness() >= 128 || chosen.lightness() >= 128) return chosen;
+  return QColor::fromHsl(chosen.hslHue(), chosen.hslSaturation(), 255 - chosen.lightness()).toRgb();
+}
+
 QColor TGamePanel::attribColor(uint8_t attrib) const {
+  int bgr = settings_.GameColorComment;
   switch (attrib) {
-    case kTreeMainLine: return ColorFromBgr(settings_.GameColorMainLine);
-    case kTreeFirstVariation: return ColorFromBgr(settings_.GameColorSecondLine);
-    case kTreeDeepVariation: return ColorFromBgr(settings_.GameColorThirdLine);
-    default: return ColorFromBgr(settings_.GameColorComment);
+    case kTreeMainLine: bgr = settings_.GameColorMainLine; break;
+    case kTreeFirstVariation: bgr = settings_.GameColorSecondLine; break;
+    case kTreeDeepVariation: bgr = settings_.GameColorThirdLine; break;
+    default: break;
   }
+  return ReadableTextColor(ColorFromBgr(bgr), palette().color(QPalette::Window));
 }
 
 void TGamePanel::Paint(QPainter& painter) {

@@ -29,6 +29,12 @@ namespace veltra {
 // The text shown when drawing the header fails.
 inline constexpr const char* kTextRewriteHeaderFailed = "Exception in RewriteHeader!";
 
+// A chosen text colour as drawn on `ground`: on a dark ground (a dark desktop
+// palette) a dark colour is drawn with its lightness mirrored, so that the
+// default black moves turn white and green stays green; on a light ground
+// every colour is drawn as chosen.
+QColor ReadableTextColor(const QColor& chosen, const QColor& ground);
+
 class TGamePanel : public QWidget {
   Q_OBJECT
 

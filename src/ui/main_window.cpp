@@ -423,6 +423,11 @@ void TMainWindow::RepaintBoard(const TBoard& board, bool reversed, const TMove* 
   board_->SetScene(scene);
 }
 
+void TMainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && board_) ApplyBoardSettings();
+}
+
 void TMainWindow::ApplyBoardSettings() {
   TBoardLook look = board_->Look();
   look.Dark = ColorFromBgr(Settings.BoardDarkSquares);
@@ -472,7 +477,8 @@ void TMainWindow::ShowInfoText(const std::string& text) { info_->setText(ToQt(te
 void TMainWindow::SetStopButton(const std::string& text, bool running) {
   stopButton_->setText(ToQt(text));
   QPalette p = stopButton_->palette();
-  p.setColor(QPalette::ButtonText, running ? QColor(200, 0, 0) : QColor(0, 140, 0));
+  p.setColor(QPalette::ButtonText,
+             ReadableTextColor(running ? QColor(200, 0, 0) : QColor(0, 140, 0), p.color(QPalette::Button)));
   stopButton_->setPalette(p);
 }
 

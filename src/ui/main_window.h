@@ -130,6 +130,8 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // A new desktop palette (dark or light) reaches the board's frame and labels.
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

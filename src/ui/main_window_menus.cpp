@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -21,9 +22,11 @@
 #include "app/settings.h"
 #include "platform/qt/qt_convert.h"
 #include "ui/board_widget.h"
+#include "ui/dialogs/exercise_dialog.h"
 #include "ui/dialogs/game_info_dialog.h"
 #include "ui/dialogs/log_window.h"
 #include "ui/dialogs/pdn_list_dialog.h"
+#include "ui/eval_graph_widget.h"
 #include "ui/main_window.h"
 
 namespace veltra {
@@ -49,6 +52,8 @@ void TMainWindow::setCaption(QObject* target, const QString& text) {
     button->setText(text);
   } else if (auto* label = qobject_cast<QLabel*>(target)) {
     label->setText(text);
+  } else if (auto* dock = qobject_cast<QDockWidget*>(target)) {
+    dock->setWindowTitle(text);
   }
 }
 
@@ -352,6 +357,9 @@ void TMainWindow::ChangeLanguage() {
   if (gameInfo_) gameInfo_->Recaption();
   if (log_) log_->Recaption();
   if (stopButton_) stopButton_->setText(ToQt(StopButtonText(window_ && window_->EngineRunning())));
+  if (graph_) graph_->update();
+  for (QDialog* dialog : findChildren<QDialog*>())
+    if (auto* exercises = dynamic_cast<TExerciseDialog*>(dialog)) exercises->Recaption();
   if (window_) window_->LanguageChanged();
 }
 

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 
 #include "database/db_access.h"
+#include "platform/qt/qt_convert.h"
 #include "ui/board_widget.h"
 #include "ui/dialogs/exercise_dialog.h"
 
@@ -22,14 +23,15 @@ namespace veltra {
 void TMainWindow::buildGraphPanel(QMenu* view) {
   graph_ = new TEvalGraphWidget;
   graph_->MovePressed = [this](int32_t node) { window_->ClickMove(node); };
-  graphDock_ = new QDockWidget(QStringLiteral("Value graph"), this);
+  graphDock_ = new QDockWidget(LangQ(327), this);
+  caption(graphDock_, 327);
   graphDock_->setObjectName(QStringLiteral("valueGraphDock"));
   graphDock_->setWidget(graph_);
   graphDock_->setFeatures(QDockWidget::DockWidgetClosable);
   graphDock_->setAllowedAreas(Qt::BottomDockWidgetArea);
   addDockWidget(Qt::BottomDockWidgetArea, graphDock_);
   graphDock_->hide();
-  QAction* toggle = addLiteralAction(view, "valueGraph", QStringLiteral("Value graph"));
+  QAction* toggle = addAction(view, "valueGraph", 327);
   toggle->setCheckable(true);
   connect(toggle, &QAction::toggled, this, [this](bool on) {
     graphDock_->setVisible(on);
@@ -53,10 +55,10 @@ void TMainWindow::showGraph() {
 namespace veltra {
 
 void TMainWindow::buildArrowOptions(QMenu* view) {
-  QAction* arrows = addLiteralAction(view, "engineArrows", QStringLiteral("Engine arrows"));
+  QAction* arrows = addAction(view, "engineArrows", 328);
   arrows->setCheckable(true);
   arrows->setChecked(true);
-  QAction* threat = addLiteralAction(view, "opponentThreat", QStringLiteral("Opponent's threat"));
+  QAction* threat = addAction(view, "opponentThreat", 329);
   threat->setCheckable(true);
   for (QAction* a : {arrows, threat}) {
     connect(a, &QAction::toggled, this, [this] {
@@ -118,13 +120,12 @@ void TMainWindow::buildExerciseCommand() {
     }
   }
   if (!coach) return;
-  connect(addLiteralAction(coach, "exercises", QStringLiteral("Exercises...")), &QAction::triggered, this,
+  connect(addAction(coach, "exercises", 330), &QAction::triggered, this,
           [this] { openExercises(); });
 }
 
 void TMainWindow::openExercises() {
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Exercises"), QString(),
-                                                    QStringLiteral("Exercise sets (*.vmd)"));
+  const QString path = QFileDialog::getOpenFileName(this, LangQ(331), QString(), LangQ(332) + QStringLiteral(" (*.vmd)"));
   if (path.isEmpty()) return;
   TVeltraDB db;
   std::vector<TGame> set;
@@ -137,8 +138,7 @@ void TMainWindow::openExercises() {
     veltra::CloseDatabase(db);
   }
   if (set.empty()) {
-    QMessageBox::information(this, QStringLiteral("Exercises"),
-                             QStringLiteral("%1 holds no exercises (veltra-cli exercises make makes a set).").arg(path));
+    QMessageBox::information(this, LangQ(331), path + QLatin1Char('\n') + LangQ(333));
     return;
   }
   auto* dialog = new TExerciseDialog(std::move(set), board_->Look(), board_->Pieces(), this);

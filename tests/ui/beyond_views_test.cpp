@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include "../app/game_window_fakes.h"
@@ -155,6 +157,47 @@ TEST_F(BeyondViewsTest, TrainingWindowSolvesAndMisses) {
   ASSERT_EQ(board->Scene().Arrows.size(), 1u);
   dialog.Next();
   EXPECT_EQ(dialog.Trainer().Current(), 1);  // the missed one again
+}
+
+// The graph draws on the palette's ground, light or dark.
+TEST_F(BeyondViewsTest, GraphTakesThePalettesGround) {
+  for (const QColor& ground : {QColor(0x1E, 0x1E, 0x1E), QColor(Qt::white)}) {
+    TEvalGraphWidget graph;
+    QPalette palette = graph.palette();
+    palette.setColor(QPalette::Base, ground);
+    graph.setPalette(palette);
+    graph.resize(300, 100);
+    graph.SetGame(russian("1. c3-d4 {0.10/9} f6-g5 {-0.20/9} *"));
+    QImage image(graph.size(), QImage::Format_RGB32);
+    graph.render(&image);
+    EXPECT_EQ(image.pixelColor(2, 2), ground);
+  }
+}
+
+// The new views take their texts from the language table and follow a change
+// of language, an open training window with an answer shown included.
+TEST_F(BeyondViewsTest, ViewsFollowTheLanguage) {
+  auto* dialog = new TExerciseDialog({russian("1. e3-d4 c5xe3 2. f2xd4xf6 *", kShot)}, window_->Board()->Look(),
+                                     window_->Board()->Pieces(), window_.get());
+  dialog->ShowSolution();
+  ASSERT_TRUE(ReadLanguageFile(VELTRA_DATA_DIR "Languages/Russian.txt"));
+  window_->ChangeLanguage();
+  EXPECT_EQ(window_->Action("valueGraph")->text(), QStringLiteral("График оценок"));
+  EXPECT_EQ(window_->findChild<QDockWidget*>(QStringLiteral("valueGraphDock"))->windowTitle(),
+            QStringLiteral("График оценок"));
+  EXPECT_EQ(window_->Action("engineArrows")->text(), QStringLiteral("Стрелки движка"));
+  EXPECT_EQ(window_->Action("opponentThreat")->text(), QStringLiteral("Угроза соперника"));
+  EXPECT_EQ(window_->Action("exercises")->text(), QStringLiteral("Упражнения..."));
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Упражнения"));
+  QStringList texts;
+  for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+  for (QPushButton* button : dialog->findChildren<QPushButton*>()) texts << button->text();
+  for (const QString& expected : {QStringLiteral("Белые начинают и выигрывают"),
+                                  QStringLiteral("Неверно. Решение: e3-d4 c5xe3 f2xf6. Это упражнение вернётся позже."),
+                                  QStringLiteral("Счёт: 0 из 1 с первой попытки, решено 0, осталось 1"),
+                                  QStringLiteral("Показать решение"), QStringLiteral("Дальше"), QStringLiteral("Закрыть")}) {
+    EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " not in " << texts.join(" | ").toStdString();
+  }
 }
 
 }  // namespace

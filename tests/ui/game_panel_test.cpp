@@ -86,5 +86,20 @@ TEST(GamePanel, MeasuredWidthsAreTheDrawnWidths) {
   EXPECT_EQ(measure.LineHeight(), QFontMetrics(font).height() + 2);
 }
 
+// Text colours on a dark desktop palette: dark colours are mirrored in
+// lightness (black turns white, green stays green), light ones and every
+// colour on a light ground are drawn as chosen.
+TEST(GamePanel, TextColoursStayReadableOnADarkGround) {
+  const QColor light(0xF0, 0xF0, 0xF0), dark(0x30, 0x30, 0x30);
+  EXPECT_EQ(ReadableTextColor(Qt::black, light), QColor(Qt::black));
+  EXPECT_EQ(ReadableTextColor(QColor(0x60, 0x60, 0x60), light), QColor(0x60, 0x60, 0x60));
+  EXPECT_EQ(ReadableTextColor(Qt::black, dark), QColor(Qt::white));
+  EXPECT_EQ(ReadableTextColor(QColor(0x60, 0x60, 0x60), dark), QColor(0x9F, 0x9F, 0x9F));
+  const QColor green = ReadableTextColor(QColor(0, 0x80, 0), dark);
+  EXPECT_GT(green.lightness(), 128);
+  EXPECT_EQ(green.hslHue(), 120);
+  EXPECT_EQ(ReadableTextColor(QColor(0xFF, 0xFF, 0x80), dark), QColor(0xFF, 0xFF, 0x80));
+}
+
 }  // namespace
 }  // namespace veltra

@@ -8,6 +8,7 @@
 #include "platform/qt/qt_convert.h"
 #include "rules/notation.h"
 #include "ui/board_widget.h"
+#include "ui/game_panel.h"
 
 namespace veltra {
 namespace {
@@ -24,7 +25,6 @@ TExerciseDialog::TExerciseDialog(std::vector<TGame> exercises, const TBoardLook&
                                  QWidget* parent)
     : QDialog(parent), trainer_(std::move(exercises)) {
   setObjectName(QStringLiteral("exerciseDialog"));
-  setWindowTitle(QStringLiteral("Exercises"));
   auto* layout = new QVBoxLayout(this);
   source_ = new QLabel;
   source_->setWordWrap(true);
@@ -40,14 +40,14 @@ TExerciseDialog::TExerciseDialog(std::vector<TGame> exercises, const TBoardLook&
   answer_->setWordWrap(true);
   answer_->setMinimumHeight(40);
   score_ = new QLabel;
-  solution_ = new QPushButton(QStringLiteral("Show solution"));
-  next_ = new QPushButton(QStringLiteral("Next"));
-  auto* close = new QPushButton(QStringLiteral("Close"));
+  solution_ = new QPushButton;
+  next_ = new QPushButton;
+  close_ = new QPushButton;
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(solution_);
   buttons->addWidget(next_);
   buttons->addStretch();
-  buttons->addWidget(close);
+  buttons->addWidget(close_);
   layout->addWidget(source_);
   layout->addWidget(task_);
   layout->addWidget(board_, 0, Qt::AlignHCenter);
@@ -59,8 +59,19 @@ TExerciseDialog::TExerciseDialog(std::vector<TGame> exercises, const TBoardLook&
   });
   connect(solution_, &QPushButton::clicked, this, [this] { ShowSolution(); });
   connect(next_, &QPushButton::clicked, this, [this] { Next(); });
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+  Recaption();
   showPosition();
+}
+
+void TExerciseDialog::Recaption() {
+  setWindowTitle(LangQ(331));
+  solution_->setText(LangQ(334));
+  next_->setText(LangQ(335));
+  close_->setText(LangQ(225));
+  showTask();
+  showScore();
+  if (answerShown_ != TExerciseTrainer::TAnswer::NoExercise) answer_->setText(answerText(answerShown_));
 }
 
 void TExerciseDialog::drawBoard(const std::vector<TBoardArrow>& arrows) {
@@ -81,13 +92,18 @@ void TExerciseDialog::showPosition() {
   pressed_.clear();
   answer_->clear();
   answer_->setStyleSheet(QString());
+  answerShown_ = TExerciseTrainer::TAnswer::NoExercise;
+  showTask();
+  solution_->setEnabled(!trainer_.Done());
+  next_->setEnabled(!trainer_.Done());
+  drawBoard();
+  showScore();
+}
+
+void TExerciseDialog::showTask() {
   if (trainer_.Done()) {
-    source_->setText(QStringLiteral("All exercises are solved."));
+    source_->setText(LangQ(336));
     task_->clear();
-    solution_->setEnabled(false);
-    next_->setEnabled(false);
-    drawBoard();
-    showScore();
     return;
   }
   const TGame& e = trainer_.Exercise(trainer_.Current());
@@ -97,15 +113,11 @@ void TExerciseDialog::showPosition() {
   // The side's name as the variant gives it: in English and Pool side 0 is Black.
   const bool zeroBlack = SideZeroDrawnBlack(trainer_.Variant(), false);
   const bool whiteMoves = (trainer_.SideToMove() == white) != zeroBlack;
-  task_->setText(whiteMoves ? QStringLiteral("White to move and win") : QStringLiteral("Black to move and win"));
-  solution_->setEnabled(true);
-  next_->setEnabled(true);
-  drawBoard();
-  showScore();
+  task_->setText(LangQ(whiteMoves ? 337 : 338));
 }
 
 void TExerciseDialog::showScore() {
-  score_->setText(QStringLiteral("Score: %1 of %2 at the first try, %3 solved, %4 left")
+  score_->setText(LangQ(339)
                       .arg(trainer_.FirstTry())
                       .arg(trainer_.Attempted())
                       .arg(trainer_.Solved())
@@ -129,23 +141,25 @@ void TExerciseDialog::Press(int square) {
   showAnswer(trainer_.Play(move));
 }
 
+QString TExerciseDialog::answerStyle(const QColor& colour, bool bold) const {
+  const QColor shown = ReadableTextColor(colour, palette().color(QPalette::Window));
+  return QStringLiteral("color: %1;%2").arg(shown.name(), bold ? QStringLiteral(" font-weight: bold;") : QString());
+}
+
 void TExerciseDialog::showAnswer(TExerciseTrainer::TAnswer answer) {
-  const TypeOfGame t = trainer_.Variant();
+  answerShown_ = answer;
+  answer_->setText(answerText(answer));
   switch (answer) {
     case TExerciseTrainer::TAnswer::Right:
-      answer_->setText(QStringLiteral("Right. The reply: %1. Go on.").arg(ToQt(MoveToText(trainer_.Played().back(), t, kNotationFull, "x"))));
-      answer_->setStyleSheet(QStringLiteral("color: #1a7f37;"));
+      answer_->setStyleSheet(answerStyle(QColor(0x1A, 0x7F, 0x37), false));
       drawBoard();
       break;
     case TExerciseTrainer::TAnswer::Solved:
-      answer_->setText(QStringLiteral("Solved: %1").arg(ToQt(lineText(trainer_.Solution(), t))));
-      answer_->setStyleSheet(QStringLiteral("color: #1a7f37; font-weight: bold;"));
+      answer_->setStyleSheet(answerStyle(QColor(0x1A, 0x7F, 0x37), true));
       drawBoard();
       break;
     case TExerciseTrainer::TAnswer::Wrong: {
-      answer_->setText(QStringLiteral("Wrong. The solution: %1. This exercise comes back later.")
-                           .arg(ToQt(lineText(trainer_.Solution(), t))));
-      answer_->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
+      answer_->setStyleSheet(answerStyle(QColor(0xC6, 0x28, 0x28), true));
       // The solution's next move as an arrow on the position.
       const std::vector<TMove> solution = trainer_.Solution();
       std::vector<TBoardArrow> arrows;
@@ -159,6 +173,18 @@ void TExerciseDialog::showAnswer(TExerciseTrainer::TAnswer answer) {
   }
   solution_->setEnabled(!trainer_.Finished());
   showScore();
+}
+
+QString TExerciseDialog::answerText(TExerciseTrainer::TAnswer answer) const {
+  const TypeOfGame t = trainer_.Variant();
+  switch (answer) {
+    case TExerciseTrainer::TAnswer::Right:
+      return LangQ(340).arg(ToQt(MoveToText(trainer_.Played().back(), t, kNotationFull, "x")));
+    case TExerciseTrainer::TAnswer::Solved: return LangQ(341).arg(ToQt(lineText(trainer_.Solution(), t)));
+    case TExerciseTrainer::TAnswer::Wrong: return LangQ(342).arg(ToQt(lineText(trainer_.Solution(), t)));
+    case TExerciseTrainer::TAnswer::NoExercise: break;
+  }
+  return {};
 }
 
 void TExerciseDialog::ShowSolution() {

@@ -31,11 +31,17 @@ class TExerciseDialog : public QDialog {
   // "Show solution": the attempt ends as a miss.
   void ShowSolution();
   void Next();
+  // Sets every text again from the language table.
+  void Recaption();
 
  private:
   void showPosition();
   void showAnswer(TExerciseTrainer::TAnswer answer);
+  void showTask();
   void showScore();
+  QString answerText(TExerciseTrainer::TAnswer answer) const;
+  // The answer's colour, lighter on a dark palette.
+  QString answerStyle(const QColor& colour, bool bold) const;
   void drawBoard(const std::vector<TBoardArrow>& arrows = {});
 
   TExerciseTrainer trainer_;
@@ -48,6 +54,9 @@ class TExerciseDialog : public QDialog {
   QLabel* score_ = nullptr;
   QPushButton* solution_ = nullptr;
   QPushButton* next_ = nullptr;
+  QPushButton* close_ = nullptr;
+  // The answer the window shows (NoExercise: none).
+  TExerciseTrainer::TAnswer answerShown_ = TExerciseTrainer::TAnswer::NoExercise;
 };
 
 }  // namespace veltra
