@@ -1,6 +1,11 @@
 #include "app/search_output.h"
 
 #include "app/language.h"
+#include "engine/board/bitboard.h"
+#include "engine/engine_file.h"
+#include "engine/eval/eval.h"
+#include "engine/score_text.h"
+#include "rules/mailbox_search.h"
 
 namespace veltra {
 
@@ -33,6 +38,23 @@ TSearchOutput BuildSearchOutput(const TSearchInfo& info, bool analysisMode, int 
     if (info.CurrentMove >= 1 && info.CurrentMove <= info.TotalMoves) out.Rows[info.CurrentMove - 1].Mark = "*";
   }
   return out;
+}
+
+std::string CurrentPositionEvaluation(const TBoard& board, TDColor side, TypeOfGame t) {
+  int16_t value = 0;
+  if (IsBitboardVariant(t)) {
+    init64masks();
+    TBitBoard64 pos;
+    BoardToBit64(board, pos, t);
+    if (side == black) FlipBit64(pos, t);
+    const TEvalFuncNew& ef = VariantEngines[t].EvalFunc;
+    value = EvaluatePosition(pos, 0, StageOf(pos, ef), ef, t);
+  } else {
+    TNewBoard nb;
+    BoardToNewBoard(board, nb, t);
+    value = MailboxEval(side, nb, t);
+  }
+  return "Evaluation=" + ScoreText(value);
 }
 
 }  // namespace veltra

@@ -27,12 +27,6 @@ bool hasGameTypeTag(const TPdnGameText& text) {
   });
 }
 
-std::vector<std::string> spooled;
-
-void removeSpooled() {
-  for (const std::string& path : spooled) std::remove(path.c_str());
-}
-
 }  // namespace
 
 std::string pdnInputPath(const std::string& arg) {
@@ -46,18 +40,21 @@ std::string pdnInputPath(const std::string& arg) {
   std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/veltra-pdn-XXXXXX";
   const int fd = ::mkstemp(path.data());
   if (fd < 0) throw WorkError("cannot copy " + name + " to a temporary file: " + std::strerror(errno));
-  if (spooled.empty()) std::atexit(removeSpooled);
-  spooled.push_back(path);
-  std::FILE* out = ::fdopen(fd, "wb");
+  // The copy has no name from the start, so nothing is left behind however
+  // the program ends; it is read again through its descriptor, which stays
+  // open until the program ends.
+  ::unlink(path.c_str());
+  std::FILE* out = ::fdopen(fd, "w+b");
+  if (!out) throw WorkError("cannot copy " + name + " to a temporary file: " + std::strerror(errno));
   char buf[65536];
   bool first = true;
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0; first = false) {
     if (first && std::memchr(buf, '\0', n)) throw UsageError(name + " is not PDN: it holds binary data");
     if (std::fwrite(buf, 1, n, out) != n) throw WorkError("cannot copy " + name + " to a temporary file");
   }
-  if (std::fclose(out) != 0) throw WorkError("cannot copy " + name + " to a temporary file");
+  if (std::fflush(out) != 0) throw WorkError("cannot copy " + name + " to a temporary file");
   if (in != stdin) std::fclose(in);
-  return path;
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 void openPdnInput(TPdnFileReader& reader, const std::string& path) {
@@ -77,6 +74,7 @@ PdnSurvey surveyPdn(const std::string& path, TypeOfGame variant, long maxGames, 
   while ((maxGames == 0 || s.games < maxGames) && ReadNextPdnGame(reader, game, variant, &result, &text)) {
     ++s.games;
     s.good += result.error ? 0 : 1;
+    s.withMoves += !result.error && game.Header.LastMove > 0 ? 1 : 0;
     s.anyTag = s.anyTag || !text.tagLines.empty();
     if (!hasGameTypeTag(text)) {
       ++s.untyped;
@@ -87,7 +85,7 @@ PdnSurvey surveyPdn(const std::string& path, TypeOfGame variant, long maxGames, 
   return s;
 }
 
-bool notPdn(const PdnSurvey& s) { return s.games > 0 && !s.anyTag && s.good == 0; }
+bool notPdn(const PdnSurvey& s) { return s.games > 0 && !s.anyTag && s.withMoves == 0; }
 
 bool mostUntypedFail(const PdnSurvey& s) { return s.untyped > 0 && 2 * s.untypedGood < s.untyped; }
 

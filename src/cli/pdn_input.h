@@ -25,6 +25,7 @@ void openPdnInput(TPdnFileReader& reader, const std::string& path);
 struct PdnSurvey {
   long games = 0, good = 0;      // games, and those read without error
   long untyped = 0, untypedGood = 0;  // the same for games without a GameType tag
+  long withMoves = 0;            // games read without error that hold a move
   bool anyTag = false;           // some game has a tag line
 };
 
@@ -32,8 +33,9 @@ struct PdnSurvey {
 using PdnGameFn = std::function<void(long number, const TGame&, const TPdnReadResult&, const TPdnGameText&)>;
 PdnSurvey surveyPdn(const std::string& path, TypeOfGame variant, long maxGames, const PdnGameFn& each = nullptr);
 
-// A survey that found no tag line and no readable game: the file is text,
-// but not PDN.
+// A survey that found no tag line and no game with a readable move: the
+// file is text, but not PDN (a lone number or words read as games of no
+// moves).
 bool notPdn(const PdnSurvey& s);
 
 // Whether most untyped games fail in the variant surveyed.

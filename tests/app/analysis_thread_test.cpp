@@ -376,6 +376,22 @@ TEST(SearchOutputTest, LabelAndResultsRows) {
   EXPECT_FALSE(out.HasRows);
 }
 
+TEST_F(EngineWindowTest, CurrentPositionEvaluationIsFromTheSideToMove) {
+  // White is a man up: good for White to move, bad for Black to move; the
+  // mailbox engine's variants are evaluated too.
+  for (const TypeOfGame t : {kRussian, kPool}) {
+    TBoard board;
+    TDColor side = white;
+    ASSERT_TRUE(ReadFenStrict(t, "W:Wa1,c1,e1,c3:Bb8,d8,f8.", board.b, side, nullptr));
+    for (const TDColor mover : {white, black}) {
+      const std::string text = CurrentPositionEvaluation(board, mover, t);
+      ASSERT_EQ(text.rfind("Evaluation=", 0), 0u) << text;
+      const double value = std::stod(text.substr(11));
+      EXPECT_TRUE(mover == white ? value > 0 : value < 0) << VariantName(t) << " " << text;
+    }
+  }
+}
+
 TEST_F(EngineWindowTest, OfferDrawTakenOnlyWithFewPiecesALowValueAndLuck) {
   const struct {
     const char* fen;
