@@ -277,8 +277,7 @@ std::string ImpossiblePosition(const TBrd& b, TypeOfGame t) {
   for (int sq = 1; sq <= VariantRules[t].SquareCount; ++sq) {
     const int8_t code = b[static_cast<size_t>(sq - 1)];
     if ((code == 1 && IsPromotionSquare(sq, white, t)) || (code == -1 && IsPromotionSquare(sq, black, t))) {
-      return "a " + std::string(code > 0 ? "white" : "black") + " man on its crowning row (square " +
-             SquareName(sq, t, kNotationShort) + ")";
+      return "a man on its crowning row (square " + SquareName(sq, t, kNotationShort) + ")";
     }
   }
   return std::string();

@@ -382,7 +382,7 @@ TEST_F(EngineWindowTest, CurrentPositionEvaluationIsFromTheSideToMove) {
   for (const TypeOfGame t : {kRussian, kPool}) {
     TBoard board;
     TDColor side = white;
-    ASSERT_TRUE(ReadFenStrict(t, "W:Wa1,c1,e1,c3:Bb8,d8,f8.", board.b, side, nullptr));
+    ASSERT_TRUE(ReadFenStrict(t, "W:Wb2,d2,f2,d4:Ba7,c7,e7.", board.b, side, nullptr));
     for (const TDColor mover : {white, black}) {
       const std::string text = CurrentPositionEvaluation(board, mover, t);
       ASSERT_EQ(text.rfind("Evaluation=", 0), 0u) << text;

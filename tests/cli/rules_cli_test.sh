@@ -48,9 +48,9 @@ err_says 'move 2 "32-28"'
 for cmd in "moves russian" "eval russian" "analyse russian --depth 5"; do
   # shellcheck disable=SC2086
   expect 2 $cmd --fen "W:Wb8,c3:Bf6."
-  err_says "white man on its crowning row"
+  err_says "man on its crowning row (square b8)"
   # shellcheck disable=SC2086
   expect 2 $cmd --fen "W:Wc3:Bc1,f6."
-  err_says "black man on its crowning row"
+  err_says "man on its crowning row (square c1)"
 done
 exit 0

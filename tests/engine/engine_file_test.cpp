@@ -107,7 +107,7 @@ TEST(EngineFile, MissingParameterLinesAreNamed) {
 
 TEST(EngineFile, ParameterLinesBeyond64AreIgnored) {
   std::string text = "Many\n";
-  for (int i = 0; i < 80; ++i) text += "." + std::to_string(i) + " 1 2 3\n";
+  for (int i = 0; i < 80; ++i) text += "." + std::to_string(i == 0 ? 100 : i) + " 1 2 3\n";  // a man value first
   text += "0000000000000003 0 0 1 1 1 1\n";
   TEvalFuncNew ef;
   ASSERT_TRUE(ParseEngineText(text, "Many.eng", ef, nullptr));
