@@ -1,8 +1,13 @@
 #include "app/db_maint.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
 #include "app/game_window.h"
 #include "app/language.h"
 #include "app/settings.h"
+#include "database/book_build.h"
 
 namespace veltra {
 
@@ -203,6 +208,41 @@ void TDBMaintenance::Append() {
   }
   w->RequestTree(TGameWindow::kTreeBuild | TGameWindow::kTreeShow | TGameWindow::kTreeHeader);
   w->GoToMove(target.CurMovPos, true);
+}
+
+void TDBMaintenance::BuildTree(const std::string& bookPath, const TBuildTreeOptions& options) {
+  if (!Ready()) return;
+  std::filesystem::path path(bookPath);
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext != ".cbk") path.replace_extension(".cbk");
+  const std::vector<int32_t> games =
+      window_.List().SelectedCount() > 0 ? selectedOrCurrent() : std::vector<int32_t>{};
+  TProgress& progress = view_.Progress();
+  progress.Open(Lang(118), kTextBookCounting, games.empty() ? window_.Db().DBSize : static_cast<int64_t>(games.size()));
+  std::string stage = kTextBookCounting;
+  const TBookBuildResult r = BuildBook(
+      window_.Db(), path.string(), std::clamp(options.MaxMoves, 1, 255), std::max(0, options.MinPieces),
+      options.Clear, games,
+      [&](const std::string& text, int64_t done, int64_t) {
+        if (text != stage) progress.SetText(stage = text);
+        progress.Update(done);
+      },
+      GameSettings.CurrentVariant);
+  progress.Close();
+  if (!r.ok) {
+    services_.ShowError(PathText(r.error));
+    return;
+  }
+  std::string text = PathText(path.string()) + ": " + std::to_string(r.records) + " positions from " +
+                     std::to_string(r.games) + " games";
+  const int64_t skipped = r.unreadable + r.deleted + r.otherVariant;
+  if (skipped > 0) {
+    text += " (" + std::to_string(skipped) + " skipped: " + std::to_string(r.unreadable) + " unreadable, " +
+            std::to_string(r.deleted) + " deleted, " + std::to_string(r.otherVariant) + " of other variants)";
+  }
+  if (!r.warning.empty()) text += ". " + r.warning;
+  services_.ShowInformation(text + ".");
 }
 
 }  // namespace veltra

@@ -30,6 +30,13 @@ class TDBMaintLog {
   virtual void AddLine(const std::string& line) = 0;
 };
 
+// The "Build tree" dialog's values.
+struct TBuildTreeOptions {
+  int MaxMoves = 255;   // "Maximum moves" (1..255)
+  int MinPieces = 0;    // "Minimum draughts"
+  bool Clear = false;   // "Clear existing statistics"
+};
+
 class TDBMaintenance {
  public:
   TDBMaintenance(TDatabaseWindow& window, TDatabaseWindowView& view, TUiServices& services, TDBMaintLog& log);
@@ -66,6 +73,12 @@ class TDBMaintenance {
   std::vector<TTournList> CountTournaments();
   // "Append": the selected games, or the current game, into the main window's game.
   void Append();
+
+  // ---- Tools ----
+  // "Build tree" confirmed: an opening book of the current variant built (or
+  // extended) at `bookPath` (".cbk" forced) from the selected games, or all
+  // games, under the progress window; then what it took is shown.
+  void BuildTree(const std::string& bookPath, const TBuildTreeOptions& options);
 
  private:
   std::vector<int32_t> selectedOrCurrent() const;

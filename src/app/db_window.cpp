@@ -207,14 +207,7 @@ void TDatabaseWindow::LoadInNew() { loadEntry(TLoadSource::Menu, true); }
 void TDatabaseWindow::loadEntry(TLoadSource source, bool newGame) {
   if (!needDatabase() || !list_.Valid(db_.DBCurPos) || !gameWindow_) return;
   TGameWindow& w = *gameWindow_;
-  if (!newGame) {
-    TGame& current = w.Game();
-    if (current.Modified && Settings.SaveGameChanges) {
-      const TAnswer answer = services_.AskYesNoCancel(Lang(117));
-      if (answer == TAnswer::Cancel) return;
-      if (answer == TAnswer::Yes && (!w.SaveGameHook || !w.SaveGameHook(current))) return;
-    }
-  }
+  if (!newGame && !w.MayReplaceGame()) return;
   // The selected games from the menu, else the current game alone.
   std::vector<int32_t> entries{db_.DBCurPos};
   if (source == TLoadSource::Menu && list_.SelectedCount() > 0) {
@@ -264,7 +257,7 @@ void TDatabaseWindow::Replace() {
   game.DBGameNo = n;
   game.DBName = db_.DBNameMain;
   game.Modified = false;
-  gameWindow_->RequestTree(TGameWindow::kTreeHeader);
+  gameWindow_->GameSaved();
   Refresh();
 }
 
@@ -285,7 +278,7 @@ bool TDatabaseWindow::saveAsNew(TGame& game) {
   game.DBName = db_.DBNameMain;
   Reset();
   if (gameWindow_) {
-    gameWindow_->RequestTree(TGameWindow::kTreeHeader);
+    gameWindow_->GameSaved();
     gameWindow_->BuildGamesMenu();
   }
   return true;
@@ -299,7 +292,7 @@ bool TDatabaseWindow::SaveGame(TGame& game) {
     return false;
   }
   game.Modified = false;
-  if (gameWindow_) gameWindow_->RequestTree(TGameWindow::kTreeHeader);
+  if (gameWindow_) gameWindow_->GameSaved();
   Refresh();
   return true;
 }
@@ -444,6 +437,13 @@ void TDatabaseWindow::SelectLoaded() {
   gameWindow_->RequestTree(TGameWindow::kTreeHeader);
   view_.SetCaption(Caption());
   view_.RepaintList();
+}
+
+void TDatabaseWindow::ReplaceLoaded() {
+  TGame* game = loadedGame();
+  if (!game) return;
+  if (!services_.AskYesNo(Lang(144) + std::to_string(game->DBGameNo) + Lang(145))) return;
+  SaveGame(*game);
 }
 
 void TDatabaseWindow::DeleteLoaded() {

@@ -139,6 +139,9 @@ class TDatabaseWindow {
   void QuickSearch();
   void LoadNext();
   void LoadPrevious();
+  // The main window's "Replace game" tool button: the game the current game
+  // came from is replaced by it (after the question "Replace game No ...").
+  void ReplaceLoaded();
   // "Select" and "Delete" on the game the main window's current game came from.
   void SelectLoaded();
   void DeleteLoaded();

@@ -47,7 +47,11 @@ bool TEdbGenWindowModel::start(bool full) {
   if (running_) return false;
   Wait();
   const TEdbGenFields f = Fields;
-  if (!full && (f.W < 1 || f.B < 1)) return false;
+  if (!full && (f.W < 1 || f.B < 1)) {
+    std::lock_guard<std::mutex> lock(lock_);
+    error_ = kEdbGenPartNeedsPieces;
+    return false;
+  }
   TEdbGenOptions o;
   o.variant = static_cast<TypeOfGame>(std::clamp(f.Game, 1, 12));
   o.kind = f.Ranged ? kEdbMtw : kEdbWdl;

@@ -26,6 +26,10 @@
 
 namespace veltra {
 
+// Why a partial generation does not start.
+inline constexpr const char* kEdbGenPartNeedsPieces =
+    "Part: W and B must each have at least one piece (for example W 2, B 1).";
+
 // The items of the "Game" list: item i is variant i, item 0 is empty.
 extern const std::vector<std::string> kEdbGenGameItems;
 
@@ -53,7 +57,8 @@ class TEdbGenWindowModel {
   TEdbGenFields Fields;
 
   // `Button1` ("Generate", full) and `Button4` ("Generate", part): false
-  // when a run is going on or the fields name nothing to generate.
+  // when a run is going on or the fields name nothing to generate (a part
+  // without a piece on one side: TakeError says so).
   bool StartFull();
   bool StartPartial();
   // Asks the run to stop (returns at once).

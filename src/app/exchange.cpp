@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "app/db_window.h"
 #include "app/game_window.h"
@@ -14,6 +15,7 @@
 #include "app/settings.h"
 #include "database/db_format.h"
 #include "database/db_transfer.h"
+#include "database/pdn_survey.h"
 #include "game/pdn_reader.h"
 #include "game/pdn_writer.h"
 #include "game/text_import.h"
@@ -157,8 +159,17 @@ void ExportGameCommand(TGameWindow& window, TUiServices& services, TGameExportFo
     services.ShowError(PathText(error));
     return;
   }
-  services.OpenWithDefaultProgram(folderOf(written));
-  if (format != TGameExportFormat::Pdn) services.OpenWithDefaultProgram(written);
+  if (format == TGameExportFormat::Pdn) {
+    ShowExported(services, written, {folderOf(written)});
+  } else {
+    ShowExported(services, written, {folderOf(written), written});
+  }
+}
+
+void ShowExported(TUiServices& services, const std::string& file, const std::vector<std::string>& open) {
+  services.ShowStatus("Exported to " + PathText(file));
+  if (!Settings.OpenAfterExport) return;
+  for (const std::string& path : open) services.OpenWithDefaultProgram(path);
 }
 
 // ---- Database window ------------------------------------------------------------------
@@ -181,15 +192,57 @@ TExchangeDialog ExportPdnDialog() { return {Lang(102), "Portable Draughts Notati
 
 TExchangeDialog ExportRtfDialog() { return GameExportDialog(TGameExportFormat::Rtf); }
 
+namespace {
+
+std::string variantText(TypeOfGame v) { return Lang(VariantNameEntry(v)); }
+
+// The variant the import gives games without a GameType tag: the current
+// one, or the one that reads them when the user takes it. Nothing when the
+// file is no PDN or the user cancels; nothing has been written then.
+std::optional<TypeOfGame> importVariant(TExchangeContext& c, const std::string& pdnPath) {
+  const TypeOfGame current = GameSettings.CurrentVariant;
+  const TPdnImportCheck check = CheckPdnImport(pdnPath, current);
+  if (!check.error.empty()) {
+    c.Services.ShowError(PathText(check.error));
+    return std::nullopt;
+  }
+  if (check.notPdn) {
+    c.Services.ShowError(PathText(pdnPath) + " is not a PDN file: no tag line and no readable move.");
+    return std::nullopt;
+  }
+  if (!check.untypedFail) return current;
+  const TPdnSurvey& s = check.survey;
+  const std::string read = "Of the first " + std::to_string(s.untyped) + " games without a GameType tag, " +
+                           std::to_string(s.untypedGood) + " can be read as " + variantText(current);
+  if (check.guess) {
+    const std::string other = variantText(check.guess->variant);
+    switch (c.Services.AskYesNoCancel(read + " and " + std::to_string(check.guess->good) + " as " + other +
+                                      ". Import them as " + other + "?")) {
+      case TAnswer::Yes: return check.guess->variant;
+      case TAnswer::No: return current;
+      default: return std::nullopt;
+    }
+  }
+  if (!c.Services.AskYesNo(read + ", and no other variant reads them better. Games that cannot be read are "
+                           "stored marked as deleted. Import?")) {
+    return std::nullopt;
+  }
+  return current;
+}
+
+}  // namespace
+
 void ImportPdnCommand(TExchangeContext& c, const std::string& pdnPath) {
   TDatabaseWindow& w = c.Window;
+  const std::optional<TypeOfGame> variant = importVariant(c, pdnPath);
+  if (!variant) return;
   w.CloseDatabase();
   Settings.DefEbDir = folderOf(pdnPath);
   std::error_code ec;
   const auto size = std::filesystem::file_size(pdnPath, ec);
   c.Progress.Open("Import PDN Database", PathText(pdnPath), ec ? 0 : static_cast<int64_t>(size));
   std::string dbPath;
-  const TImportResult r = ImportPdnAsDatabase(pdnPath, GameSettings.CurrentVariant, dbPath,
+  const TImportResult r = ImportPdnAsDatabase(pdnPath, *variant, dbPath,
                                               [&c](const TImportProgress& p) {
                                                 c.Progress.Update(static_cast<int64_t>(p.bytesRead));
                                                 return !c.Progress.Cancelled();
@@ -201,6 +254,7 @@ void ImportPdnCommand(TExchangeContext& c, const std::string& pdnPath) {
   }
   w.OpenDatabase(dbPath);
   w.Refresh();
+  c.Services.ShowStatus(std::to_string(r.games) + " games imported into " + PathText(dbPath));
   if (!r.ok) {
     c.Services.ShowError(PathText(r.error));
   } else if (r.unreadable > 0) {
@@ -245,7 +299,7 @@ void ExportPdnCommand(TExchangeContext& c, const std::string& chosen) {
     return;
   }
   if (!selection) c.Services.ShowInformation("Ok");
-  c.Services.OpenWithDefaultProgram(folderOf(path));
+  ShowExported(c.Services, path, {folderOf(path)});
 }
 
 bool ExportRtfGames(TVeltraDB& db, const std::vector<int32_t>& numbers, const std::string& chosen,
@@ -286,8 +340,7 @@ void ExportRtfCommand(TExchangeContext& c, const std::string& chosen) {
     if (!error.empty()) c.Services.ShowError(PathText(error));
     return;
   }
-  c.Services.OpenWithDefaultProgram(path);
-  c.Services.OpenWithDefaultProgram(folderOf(path));
+  ShowExported(c.Services, path, {path, folderOf(path)});
 }
 
 }  // namespace veltra

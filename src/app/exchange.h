@@ -88,7 +88,16 @@ TExchangeDialog ImportTxtDialog();
 TExchangeDialog ExportPdnDialog();
 TExchangeDialog ExportRtfDialog();
 
-// "Import PDN": the main database closed, a new database beside the PDN
+// After an export: the status bar says where the file went; with the
+// interface option "Open files after export" the files and folders of
+// `open` are opened with the desktop's programs.
+void ShowExported(TUiServices& services, const std::string& file, const std::vector<std::string>& open);
+
+// "Import PDN": the first games are read first; a file that is no PDN is
+// refused, and when most games without a GameType tag cannot be read in the
+// current variant the user is asked (with the counts) whether to import
+// them as the variant that reads them, as they are, or not at all. Then the
+// main database closed, a new database beside the PDN
 // file (same name, ".vmd"; one of that name replaced) filled with its games
 // under the progress window, opened as the main database. Cancel keeps the
 // games read so far. The folder becomes "DefEbDir".

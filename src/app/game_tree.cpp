@@ -176,7 +176,13 @@ class TTreeBuilder {
       // 1. The longest prefix that fits (at least one character).
       const size_t chars = starts.size() - 1 - first;
       int width = 0;
-      const size_t fit = fittingChars(text, starts, first, chars, width_ - x_, width);
+      size_t fit = fittingChars(text, starts, first, chars, width_ - x_, width);
+      // Not even one character fits after what the line holds: the comment
+      // starts on a new line instead of running past the right edge.
+      if (width > width_ - x_ && x_ > indent) {
+        newLine(indent);
+        fit = fittingChars(text, starts, first, chars, width_ - x_, width);
+      }
       size_t cut = starts[first + fit];
       // 2. A prefix shorter than the text ends at its last break character.
       if (fit < chars) {

@@ -253,7 +253,8 @@ void TGameWindow::openingMovesDuty() {
   book.Comment = OpenMoves.openposcomm;
   if (AnalysisMode || !TournamentMode) {
     for (int i = 1; i <= OpenMoves.Op_moves; ++i) {
-      book.Rows.push_back({OpenMoves.openmoves[i].move, OpenMoves.openmoves[i].stat, i});
+      const std::string& stat = OpenMoves.openmoves[i].stat;
+      book.Rows.push_back({OpenMoves.openmoves[i].move, stat == kTextNoBook ? Lang(323) : stat, i});
     }
   }
   view_.ShowBookMoves(book);
@@ -411,10 +412,16 @@ void TGameWindow::PostEngineGame(int gameIndex, const TGame& game, const std::ar
 void TGameWindow::PrepareEngineGames() {
   StopEngine();
   pending_.active = false;
+  analysisBeforeEngineGames_ = AnalysisMode;
   PlayMode();
   Clock.ClockRunning = false;
   EngineFinished = false;
   view_.SetStopButton(Lang(44), true);
+}
+
+void TGameWindow::EngineGamesNotStarted() {
+  EngineFinished = true;
+  if (analysisBeforeEngineGames_) Analysis_Mode();
 }
 
 void TGameWindow::applyEngineResults() {
@@ -618,16 +625,34 @@ int TGameWindow::CheckResult(bool edb, bool announce, bool store) {
 
 // ---- New game, ballots, variant ---------------------------------------------------------
 
-void TGameWindow::NewGame(int kind) {
+void TGameWindow::NewGame(int kind) { newGame(kind, true); }
+
+bool TGameWindow::saveGame(TGame& g) { return !SaveGameHook || SaveGameHook(g); }
+
+bool TGameWindow::MayReplaceGame() {
+  TGame& g = Game();
+  if (!g.Modified || !Settings.SaveGameChanges) return true;
+  switch (services_.AskYesNoCancel(Lang(117))) {
+    case TAnswer::Yes: return saveGame(g);
+    case TAnswer::No: return true;
+    default: return false;
+  }
+}
+
+void TGameWindow::newGame(int kind, bool askSave) {
   if (SetupMode) return;
   // 1. Clock, engine, blind play.
   Clock.ClockRunning = false;
   StopEngine();
   BlindPlay = false;
   pending_.active = false;
-  // 2. The game being replaced.
+  // 2. The game being replaced: one that should have been saved and could
+  // not be stays (the save said why).
   TGame& g = Game();
-  if (g.Modified && services_.AskYesNo(Lang(117))) call(SaveGameHook, g);
+  if (askSave && g.Modified && services_.AskYesNo(Lang(117)) && !saveGame(g)) {
+    showAllAgain();
+    return;
+  }
   // 3. The clocks from the ticked time control.
   if (TimeControlIndex == kSetTimeIndex) {
     Clock.BaseTime = SetTimeBases(SetTimeFields);
@@ -696,13 +721,21 @@ void TGameWindow::SetVariant(TypeOfGame v, bool keepGame) {
   pending_.active = false;
   const TypeOfGame current = currentVariant();
   const TypeOfGame previous = IsValidVariant(Game().Header.TypeOfGame) ? Game().Header.TypeOfGame : current;
+  const bool boardChanged = Rules(v).SquareCount != Rules(previous).SquareCount;
+  // Another board needs a new game: the old one is offered for saving while
+  // the window still shows its variant, and a game that could not be saved
+  // keeps the variant.
+  const bool replaceGame = boardChanged && !keepGame;
+  if (replaceGame && Game().Modified && services_.AskYesNo(Lang(117)) && !saveGame(Game())) {
+    updateMenus();
+    return;
+  }
   // 2. Learning data.
   if (v != current) {
     call(EngineHooks.SaveLearning, current, ProgramFolder + "Learn/Export/" + std::string(VariantName(current)) + ".lrn");
     call(EngineHooks.LoadHashBase, v);
   }
   // 3. The engine switched to v.
-  const bool boardChanged = Rules(v).SquareCount != Rules(previous).SquareCount;
   if (boardChanged || Rules(v).SquareCount != Rules(current).SquareCount) call(EngineHooks.PrepareVariant, v);
   Settings.TypeOfGame = v;
   GameSettings.CurrentVariant = v;
@@ -712,7 +745,7 @@ void TGameWindow::SetVariant(TypeOfGame v, bool keepGame) {
   updateMenus();
   updateStatusBar();
   // 5. Another board: a new game.
-  if (boardChanged && !keepGame) NewGame(0);
+  if (replaceGame) newGame(0, false);
   // 6. Moves that are not legal in v.
   TGame checked = Game();
   if (CheckGameMoves(checked, false) && services_.AskYesNo("The Game contains wrong/damaged moves. Remove?")) {
@@ -725,7 +758,8 @@ void TGameWindow::SetVariant(TypeOfGame v, bool keepGame) {
     checked.Modified = true;
     Game() = std::move(checked);
   }
-  // 7.
+  // 7. The search output was about a position of the other variant.
+  if (v != previous) view_.ClearSearchInfo();
   showAllAgain();
 }
 
@@ -733,6 +767,11 @@ void TGameWindow::GameInfoConfirmed() {
   Game().Modified = true;
   RequestTree(kTreeShow | kTreeBuild | kTreeHeader);
   BuildGamesMenu();
+  updateMenus();
+}
+
+void TGameWindow::GameSaved() {
+  RequestTree(kTreeHeader);
   updateMenus();
 }
 
@@ -783,7 +822,7 @@ void TGameWindow::GamesMenuClose() {
   stopForGameChange();
   TGame& g = Game();
   // A closed slot is gone for good: an unsaved game is offered for saving first.
-  if (g.Modified && Settings.SaveGameChanges && services_.AskYesNo(Lang(117))) call(SaveGameHook, g);
+  if (g.Modified && Settings.SaveGameChanges && services_.AskYesNo(Lang(117)) && !saveGame(g)) return;
   g.Closed = true;
   for (int i = 0; i < static_cast<int>(OpenGames.size()); ++i) {
     if (!OpenGames[i].Closed) {

@@ -188,7 +188,8 @@ class TGameWindow {
   // engine tables of the board, opening book (any hook may be empty).
   TEngineHooks EngineHooks;
   // Saves the game to the database (the "Game not saved. Save?" Yes); false
-  // when it was not saved. Empty: nothing is saved.
+  // when it was not saved, after saying why: the game offered for saving
+  // then stays. Empty: nothing is saved (a window without a database).
   std::function<bool(TGame&)> SaveGameHook;
   // Picks a number in 0..n-1 for the ballots (tests make it predictable).
   std::function<uint32_t(uint32_t n)> RandomBelow;
@@ -305,6 +306,9 @@ class TGameWindow {
   // own clock stays off: the engine games keep their clocks and hand them
   // over with each move.
   void PrepareEngineGames();
+  // The engine games did not start after all (a dialog cancelled): the STOP
+  // button back, and Analysis/view mode again when the window was in it.
+  void EngineGamesNotStarted();
 
   // ---- Book grid ----
   // A left click on the move of entry `entry` (1-based, of OpenMoves): played
@@ -315,11 +319,19 @@ class TGameWindow {
   void BookMenu(int entry, int item);
 
   // ---- Games ----
-  // kind 0 plain start, 1 "2-move" ballot, 2 "Full" ballot.
+  // The current game may be replaced: unless it is modified (and
+  // SaveGameChanges on), or the user answers "Game not saved. Save?" with No,
+  // or with Yes and the save works. False on Cancel and on a failed save.
+  bool MayReplaceGame();
+  // kind 0 plain start, 1 "2-move" ballot, 2 "Full" ballot. A modified game
+  // is offered for saving first; one that could not be saved stays.
   void NewGame(int kind);
   void SetVariant(TypeOfGame v, bool keepGame);
   // Game information dialog confirmed: the game is modified, header re-read.
   void GameInfoConfirmed();
+  // The current game was written to the database: header and menus again
+  // (the "Replace game" button goes off with the modified mark).
+  void GameSaved();
 
   // ---- Set-up mode ----
   void EnterSetup(bool clearBoard);  // "Clear position" / "Edit current position"
@@ -342,6 +354,15 @@ class TGameWindow {
   void KeyTyped(char c);
   // Board input is taken now.
   bool InputAllowed() const;
+  // The piece picked up by the presses so far and its targets (nothing while
+  // input is refused or in set-up mode).
+  TInputMarks InputMarks() const;
+  // Escape: the typed text and the picked-up piece dropped.
+  void ClearInput();
+  // Play / "Take back" (Play mode): the player's last move goes, and the
+  // engine's reply to it when there is one; an engine still thinking is
+  // stopped first. The moves leave the game, and a result with them.
+  void TakeBack();
   // Plays a legal move of the current position as the user's move.
   void PlayUserMove(const TMove& move);
   // Adds `move` under `parent`; returns its node or 0 when nothing was added.
@@ -368,6 +389,11 @@ class TGameWindow {
   void PromoteLine();
   void AddDiagram();
   void MarkAsViewingStart();
+  // "Remove comments" / "Remove variations" on the current game: every move
+  // comment (the game comment stays) / every side line; a position shown in
+  // a side line moves to where that line leaves the main line.
+  void RemoveComments();
+  void RemoveVariations();
   void SetExtraShort(bool show);  // "Show in" / "Do not show in extra short notation"
 
   // ---- Clipboard ----
@@ -422,6 +448,10 @@ class TGameWindow {
   void playModeDuty();
   void threadMessageDuty();
   void timeLost(int side);
+  // NewGame, with or without the save question for the game replaced.
+  void newGame(int kind, bool askSave);
+  // Saves through SaveGameHook (when there is one); false when not saved.
+  bool saveGame(TGame& game);
   void loadBallot(int kind);
   void writeNewGameHeader(TGame& game);
   void stopForGameChange();
@@ -444,6 +474,8 @@ class TGameWindow {
   TUiServices& services_;
   TEngineControl* engine_ = nullptr;
   bool inTick_ = false;
+  bool analysisBeforeEngineGames_ = false;  // the mode PrepareEngineGames left
+  int32_t lastUserMove_ = 0;                // node of the player's latest move (Take back)
   int replayCounter_ = 0;
   PendingMove pending_;
   int clientWidth_ = kMinClientWidth;

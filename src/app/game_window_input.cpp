@@ -48,13 +48,9 @@ void TGameWindow::EnterSetup(bool clearBoard) {
   StopEngine();
   pending_.active = false;
   ReplayOn = false;
-  TGame& g = Game();
   // The game's moves go: an unsaved game is offered for saving first.
-  if (g.Modified && Settings.SaveGameChanges) {
-    const TAnswer answer = services_.AskYesNoCancel(Lang(117));
-    if (answer == TAnswer::Cancel) return;
-    if (answer == TAnswer::Yes && SaveGameHook) SaveGameHook(g);
-  }
+  if (!MayReplaceGame()) return;
+  TGame& g = Game();
   TBoard board = g.CurBoard;
   TDColor side = g.SideToMove;
   if (clearBoard) {
@@ -69,6 +65,7 @@ void TGameWindow::EnterSetup(bool clearBoard) {
   g.CurMovPos = 0;
   PackBoard(g.CurBoard, g.StartBoard);
   SetupMode = true;
+  view_.ClearSearchInfo();
   Setup.Side = side == white ? 0 : 1;
   Setup.FirstMove = 1;
   ClickRing.Clear();
@@ -152,6 +149,8 @@ void TGameWindow::SetupDone(int sideRadio, int firstMove) {
   g.Header.ShowFrom = 0;
   g.CurMovPos = 0;
   g.Modified = true;
+  // A new game from the position: the players and event of a new game.
+  writeNewGameHeader(g);
   showAllAgain();
 }
 
@@ -178,9 +177,51 @@ void TGameWindow::BoardPress(int square, int button) {
   TMoveList list;
   const int count = LegalMoves(g.CurBoard, g.SideToMove, t, list);
   const int chosen = ResolveClickRing(ClickRing, list, count);
+  // The picked-up piece and its targets are drawn again.
+  RepaintRequest = std::max<uint8_t>(RepaintRequest.load(), 1);
   if (chosen < 0) return;
   ClickRing.Clear();
   PlayUserMove(list[chosen]);
+}
+
+TInputMarks TGameWindow::InputMarks() const {
+  if (!InputAllowed()) return {};
+  const TGame& g = Game();
+  if (!IsValidVariant(g.Header.TypeOfGame)) return {};
+  TMoveList list;
+  const int count = LegalMoves(g.CurBoard, g.SideToMove, g.Header.TypeOfGame, list);
+  return InputMarksFor(ClickRing, list, count);
+}
+
+void TGameWindow::ClearInput() {
+  TypedMove.clear();
+  ClickRing.Clear();
+  view_.ShowInfoText(std::string());
+  RepaintRequest = std::max<uint8_t>(RepaintRequest.load(), 1);
+}
+
+void TGameWindow::TakeBack() {
+  if (SetupMode || AnalysisMode || GameAnalysisRunning()) return;
+  if (engine_ && EngineRunning()) engine_->RequestStop();
+  StopEngine();
+  pending_.active = false;
+  TGame& g = Game();
+  if (g.CurMovPos <= 0 || !inUse(g, g.CurMovPos)) return;
+  // The engine's reply goes with the player's move it answered.
+  int32_t node = g.CurMovPos;
+  if (node != lastUserMove_ && inUse(g, lastUserMove_) && lastUserMove_ > 0 && g.Moves[node].parent == lastUserMove_)
+    node = lastUserMove_;
+  g.CurMovPos = node;
+  veltra::DeleteLineAfterMove(g);
+  lastUserMove_ = 0;
+  g.Header.Result = kResultNone;
+  ClickRing.Clear();
+  TypedMove.clear();
+  edited();
+  updateDrawIndicator();
+  updateStatusBar();
+  RepaintRequest = 1;
+  OpeningMovesRequest = true;
 }
 
 void TGameWindow::KeyTyped(char c) {
@@ -216,6 +257,7 @@ void TGameWindow::PlayUserMove(const TMove& move) {
   // 1. Into the tree below the current move.
   const int32_t node = AddMoveToGame(g, move, g.CurMovPos, false);
   if (node == 0) return;
+  lastUserMove_ = node;
   // 2. Onto the board.
   applyMove(node, true);
   updateMenus();
@@ -252,8 +294,10 @@ void TGameWindow::afterUserMove() {
   } else {
     StartEngine();
   }
-  // 5.
-  if (AnalysisMode) OpeningMovesRequest = true;
+  // 5. The book grid of the new position, also in Play mode (where the
+  // grid would otherwise show the position before the move until the
+  // engine's reply).
+  OpeningMovesRequest = true;
 }
 
 void TGameWindow::forcedMoveDuty() {
@@ -372,7 +416,8 @@ void TGameWindow::ToggleReplay() {
 }
 
 void TGameWindow::ClickMove(int32_t index) {
-  if (index > 0) GoToMove(index, true);
+  // Index 0 is the start position: the "[#]" mark and the comments.
+  if (index >= 0) GoToMove(index, true);
 }
 
 // ---- Book grid -----------------------------------------------------------------------
@@ -492,6 +537,43 @@ void TGameWindow::AddDiagram() {
   if (!editAllowed()) return;
   veltra::AddDiagram(Game());
   edited();
+}
+
+void TGameWindow::RemoveComments() {
+  if (!editAllowed()) return;
+  ClearComments(Game(), true);
+  edited();
+}
+
+void TGameWindow::RemoveVariations() {
+  if (!editAllowed() || !NavigationAllowed()) return;
+  TGame& g = Game();
+  // The position shown stays when it is on the main line, else the
+  // variation's branching point on the main line is shown.
+  std::vector<bool> mainLine(g.Moves.size(), false);
+  const auto kids = ChildLists(g);
+  mainLine[0] = true;
+  for (int32_t node = 0, steps = 0; !kids[node].empty() && steps < static_cast<int32_t>(g.Moves.size()); ++steps) {
+    node = kids[node][0];
+    mainLine[node] = true;
+  }
+  int32_t shown = g.CurMovPos;
+  for (size_t steps = 0; shown > 0 && !mainLine[shown] && steps < g.Moves.size(); ++steps) shown = g.Moves[shown].parent;
+  if (shown < 0 || shown >= static_cast<int32_t>(g.Moves.size()) || !mainLine[shown]) shown = 0;
+  DeleteVariations(g);
+  g.Header.LastMove = HighestUsedNode(g);
+  const bool moved = shown != g.CurMovPos;
+  if (moved) {
+    pending_.active = false;
+    GoToNode(g, shown);
+  }
+  edited();
+  if (moved) {
+    updateDrawIndicator();
+    updateStatusBar();
+    RepaintRequest = 1;
+    navigated();
+  }
 }
 
 void TGameWindow::MarkAsViewingStart() {

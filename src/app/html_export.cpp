@@ -2,6 +2,7 @@
 
 #include "app/db_window.h"
 #include "app/diagram.h"
+#include "app/exchange.h"
 
 namespace veltra {
 
@@ -198,8 +199,7 @@ void HtmlExportCommand(TUiServices& services, const THtmlExportHooks& hooks) {
   }
   // 4. Local: the page and its folder opened.
   if (target == THtmlExportTarget::Local) {
-    services.OpenWithDefaultProgram(r.page);
-    services.OpenWithDefaultProgram(folder);
+    ShowExported(services, r.page, {r.page, folder});
     return;
   }
   // 5.-6. The upload; the page's address opened.

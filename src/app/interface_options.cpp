@@ -29,6 +29,7 @@ void TInterfaceOptions::Show() {
   Sound = Settings.Sound;
   SaveGameChanges = Settings.SaveGameChanges;
   TimeoutMessages = Settings.TimeoutMessages;
+  OpenAfterExport = Settings.OpenAfterExport;
   UserName = Settings.UserName;
   QuickSettings = kCustom;
   Languages = ListLanguages();
@@ -104,18 +105,21 @@ void TInterfaceOptions::SetLoadRusAsPool(bool on) {
 
 void TInterfaceOptions::SetUserName(const std::string& name) { UserName = Settings.UserName = name; }
 
-std::string TInterfaceOptions::ChooseLanguage(int index) {
-  if (index < 0 || index >= static_cast<int>(Languages.size())) return std::string();
-  const std::string& name = Languages[index];
-  // Each language starts from the built-in texts, so none of the previous
-  // one's texts stay behind.
+std::string SwitchLanguage(const std::string& name) {
   ResetLanguage();
   if (!ReadLanguage(name)) {
     ReadLanguage(Settings.LanguageName);
     return "The language file cannot be read: Languages/" + name + ".txt";
   }
-  Language = index;
   Settings.LanguageName = name;
+  return std::string();
+}
+
+std::string TInterfaceOptions::ChooseLanguage(int index) {
+  if (index < 0 || index >= static_cast<int>(Languages.size())) return std::string();
+  const std::string& name = Languages[index];
+  if (std::string error = SwitchLanguage(name); !error.empty()) return error;
+  Language = index;
   if (LanguageChanged) LanguageChanged();
   window_.LanguageChanged();
   changed(TGameWindow::kTreeBuild | TGameWindow::kTreeShow | TGameWindow::kTreeHeader, 0);
@@ -149,6 +153,7 @@ void TInterfaceOptions::Ok() {
   Settings.AutoCapture = AutoCapture;
   Settings.SaveGameChanges = SaveGameChanges;
   Settings.TimeoutMessages = TimeoutMessages;
+  Settings.OpenAfterExport = OpenAfterExport;
   Settings.Sound = Sound;
   ApplyLibrarySettings(Settings);
 }

@@ -3,9 +3,9 @@
 // notation, the user's name and the language.
 //
 // Most controls change their setting at once and ask the game window for a
-// new board or game panel; five check boxes ("Sound", "Use Italian Tags in
-// PDN", "Auto capture", "Ask to save game changes", "Timeout messages") are
-// taken by OK. The Qt dialog only shows the fields and forwards changes.
+// new board or game panel; six check boxes ("Sound", "Use Italian Tags in
+// PDN", "Auto capture", "Ask to save game changes", "Timeout messages",
+// "Open files after export") are taken by OK. The Qt dialog only shows the fields and forwards changes.
 #pragma once
 
 #include <functional>
@@ -15,6 +15,13 @@
 #include "app/game_window.h"
 
 namespace veltra {
+
+// The language `name` (Languages/<name>.txt) in place of the current one,
+// from the built-in texts up, so that no text of the previous language
+// stays behind; it becomes the setting LanguageName. "" when loaded, else a
+// message, and the previous language stays. Both ways of choosing a
+// language (the Interface dialog, View / Language) come here.
+std::string SwitchLanguage(const std::string& name);
 
 class TInterfaceOptions {
  public:
@@ -40,6 +47,7 @@ class TInterfaceOptions {
   bool AutoCapture = true;
   bool SaveGameChanges = true;
   bool TimeoutMessages = true;
+  bool OpenAfterExport = false;  // "Open files after export"
   // ---- Page "American Pool" ----
   bool LoadRusAsPool = false;      // "Always load Russian games as Pool"
   bool ShowJamaican = false;       // "Board: Flipped (Jamaican style)"

@@ -327,6 +327,12 @@ const std::array<const char*, kLangCount + 1> LangDefaults = {
     /* 318 */ "Plain FTP (no TLS)",
     /* 319 */ "",
     /* 320 */ "",
+    /* 321 */ "Edit",
+    /* 322 */ "Add x",
+    /* 323 */ "<NO BOOK>",
+    /* 324 */ "Open PDN",
+    /* 325 */ "Open files after export",
+    /* 326 */ "Take back",
 };
 
 }  // namespace veltra

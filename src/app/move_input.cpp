@@ -1,5 +1,6 @@
 #include "app/move_input.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace veltra {
@@ -19,6 +20,33 @@ int capturePath(const TMove& m, std::array<uint8_t, kMaxCaptured + 1>& path) {
 }
 
 }  // namespace
+
+TInputMarks InputMarksFor(const TClickRing& ring, const TMoveList& list, int count) {
+  auto isOrigin = [&](uint8_t square) {
+    for (int i = 0; i < count; ++i)
+      if (list[i].mv[0] == square) return true;
+    return false;
+  };
+  // 1. The latest press on an origin.
+  int k = 0;
+  for (; k < TClickRing::kSize && ring.Latest(k) != 0 && !isOrigin(ring.Latest(k)); ++k) {
+  }
+  if (k == TClickRing::kSize || ring.Latest(k) == 0) return {};
+  const uint8_t origin = ring.Latest(k);
+  // 2. Its moves that hold every later press.
+  TInputMarks marks;
+  for (int i = 0; i < count; ++i) {
+    const TMove& m = list[i];
+    if (m.mv[0] != origin) continue;
+    const int used = m.lt <= kMaxCaptured ? m.SquaresUsed() : 2 * kMaxCaptured + 1;
+    bool fits = true;
+    for (int j = 0; j < k && fits; ++j) fits = std::find(m.mv.begin() + 1, m.mv.begin() + used, ring.Latest(j)) != m.mv.begin() + used;
+    const int dest = m.Dest();
+    if (fits && std::find(marks.Targets.begin(), marks.Targets.end(), dest) == marks.Targets.end()) marks.Targets.push_back(dest);
+  }
+  if (!marks.Targets.empty()) marks.Selected = origin;
+  return marks;
+}
 
 int ResolveClickRing(const TClickRing& ring, const TMoveList& list, int count) {
   // 1. Every legal move is a candidate.

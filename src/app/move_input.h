@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "rules/movegen.h"
 
@@ -34,6 +35,15 @@ struct TClickRing {
 // The move the presses determine among the legal moves list[0..count-1]
 // (duplicates already removed): its index, or -1 when none or several.
 int ResolveClickRing(const TClickRing& ring, const TMoveList& list, int count);
+
+// What the board marks while a move is being entered: the piece picked up
+// (the latest press on the origin of a legal move, when the presses after it
+// all lie on moves from there) and the squares its moves can end on.
+struct TInputMarks {
+  int Selected = 0;
+  std::vector<int> Targets;
+};
+TInputMarks InputMarksFor(const TClickRing& ring, const TMoveList& list, int count);
 
 // The longest text the user can type for a move; further keys are ignored.
 inline constexpr size_t kMaxTypedMove = 128;

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <cstdlib>
+
 #include "app/codepage.h"
 #include "app/files.h"
 #include "app/language.h"
@@ -76,6 +78,8 @@ void readMainOptions(const TIniFile& ini, TSettings& s, const TSettings& d) {
   s.GameColorThirdLine = ini.ReadInteger(kMain, "GameColorThirdLine", d.GameColorThirdLine);
   s.GameColorComment = ini.ReadInteger(kMain, "GameColorComment", d.GameColorComment);
   s.BoardSize = readRange(ini, kMain, "BoardSize", d.BoardSize, 1, 1000000);
+  s.BoardReversed = ini.ReadBool(kMain, "BoardReversed", d.BoardReversed);
+  s.OpenAfterExport = ini.ReadBool(kMain, "OpenAfterExport", d.OpenAfterExport);
   ReadFontSetting(ini, "GameFont", s.GameFont);
   ReadFontSetting(ini, "DatabaseFont", s.DatabaseFont);
   s.Database = readPath(ini, "Database", d.Database);
@@ -108,6 +112,22 @@ void readWindowsAndFtp(const TIniFile& ini, TSettings& s, const TSettings& d) {
   s.MainTop = ini.ReadInteger(kWindows, "MainTop", d.MainTop);
   s.MainWidth = readRange(ini, kWindows, "MainWidth", d.MainWidth, 1, 1000000);
   s.MainHeight = readRange(ini, kWindows, "MainHeight", d.MainHeight, 1, 1000000);
+  // "55,309,309,100,40,30,60": every width 10..4000, else all take the defaults.
+  s.DbColumnWidths = d.DbColumnWidths;
+  const std::string widths = ini.ReadString(kWindows, "DbColumnWidths", "");
+  std::array<int, kDbListColumns> read{};
+  size_t pos = 0;
+  int n = 0;
+  for (; n < kDbListColumns && pos <= widths.size(); ++n) {
+    const size_t comma = std::min(widths.find(',', pos), widths.size());
+    const std::string item = widths.substr(pos, comma - pos);
+    char* end = nullptr;
+    const long v = std::strtol(item.c_str(), &end, 10);
+    if (item.empty() || *end != '\0' || v < 10 || v > 4000) break;
+    read[static_cast<size_t>(n)] = static_cast<int>(v);
+    pos = comma + 1;
+  }
+  if (n == kDbListColumns && pos == widths.size() + 1) s.DbColumnWidths = read;
   s.Ftp.Site = ini.ReadString(kFtp, "Site", "");
   s.Ftp.User = ini.ReadString(kFtp, "User", "");
   s.Ftp.Pass = ini.ReadString(kFtp, "Pass", "");
@@ -151,6 +171,8 @@ void writeMain(const TSettings& s, TIniFile& ini) {
   ini.WriteString(kMain, "DefEBDir", s.DefEbDir);
   ini.WriteBool(kMain, "HashReplace", s.HashReplace);
   ini.WriteInteger(kMain, "BoardSize", s.BoardSize);
+  ini.WriteBool(kMain, "BoardReversed", s.BoardReversed);
+  ini.WriteBool(kMain, "OpenAfterExport", s.OpenAfterExport);
   ini.WriteInteger(kMain, "BoardDarkSquares", s.BoardDarkSquares);
   ini.WriteInteger(kMain, "BoardLightSquares", s.BoardLightSquares);
   ini.WriteString(kMain, "FigBKName", s.FigBKName);
@@ -190,6 +212,9 @@ void writeWindowsAndFtp(const TSettings& s, TIniFile& ini) {
   ini.WriteInteger(kWindows, "MainLeft", s.MainLeft);
   ini.WriteInteger(kWindows, "MainTop", s.MainTop);
   ini.WriteBool(kWindows, "MainMaximized", s.MainMaximized);
+  std::string widths;
+  for (int w : s.DbColumnWidths) widths += (widths.empty() ? "" : ",") + std::to_string(w);
+  ini.WriteString(kWindows, "DbColumnWidths", widths);
   ini.WriteString(kFtp, "Site", s.Ftp.Site);
   ini.WriteString(kFtp, "User", s.Ftp.User);
   ini.WriteString(kFtp, "Pass", s.Ftp.Pass);

@@ -22,6 +22,9 @@ namespace veltra {
 
 inline constexpr const char* kSettingsFileName = "dudado36.ini";
 
+// Columns of the database window's game list.
+inline constexpr int kDbListColumns = 7;
+
 // A font of the game panel or of the database game list.
 struct TFontSetting {
   std::string Name = "Palatino Linotype";
@@ -71,6 +74,7 @@ struct TSettings {
   int BookLevel = 2;  // book move choice: 0 Best, 1 Good, 2 Normal
   bool LoadRusAsPool = false;
   bool TimeoutMessages = true;  // lost-on-time notice as a message box
+  bool OpenAfterExport = false; // an exported file (and its folder) opened with the desktop's program
   bool SaveGameChanges = true;  // ask to save game changes
   bool Learning = true;         // the engine adds to the learning base
   bool UseLearning = true;      // the search consults the learning base
@@ -89,6 +93,7 @@ struct TSettings {
   int GameColorThirdLine = 32768;
   int GameColorComment = 6316128;
   int BoardSize = 10000;  // requested board side in pixels; 10000: as large as fits
+  bool BoardReversed = false;  // the board shown flipped at the close
   TFontSetting GameFont, DatabaseFont;
   std::string Database;                // full path of the database open at close
   std::string UserName = "Player";     // White's name in new games
@@ -104,6 +109,7 @@ struct TSettings {
   // Section Windows.
   bool MainMaximized = true;
   int MainLeft = 215, MainTop = 109, MainWidth = 645, MainHeight = 444;
+  std::array<int, kDbListColumns> DbColumnWidths = {55, 309, 309, 100, 40, 30, 60};  // the game list's columns
 
   // Section FTP.
   TFtpSettings Ftp;

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <algorithm>
+
 #include "app/files.h"
 #include "app/log_file.h"
 #include "app/program_folder.h"
@@ -24,12 +26,12 @@ void readEngineFiles(const TEngineHooks& engine) {
   }
 }
 
-void restoreMainWindow(TAppWindows& w) {
-  if (Settings.MainMaximized) {
-    w.MaximizeMainWindow();
-    return;
-  }
-  w.SetMainBounds(Settings.MainLeft, Settings.MainTop, Settings.MainWidth, Settings.MainHeight);
+void restoreMainWindow(TAppWindows& w, bool firstStart) {
+  // The normal bounds first, so that a window manager that does not maximize
+  // (or a later restore from maximized) still gives a window of that size.
+  const TScreenRect r = MainWindowBounds(Settings, w.AvailableScreen(), firstStart);
+  w.SetMainBounds(r.Left, r.Top, r.Width, r.Height);
+  if (Settings.MainMaximized) w.MaximizeMainWindow();
   w.ApplyLayout(Settings.BoardSize);
 }
 
@@ -42,6 +44,23 @@ void LoadFigures(TAppWindows& windows, const TSettings& s) {
       windows.SetPiecePicture(slot, *path);
     }
   }
+}
+
+TScreenRect MainWindowBounds(const TSettings& s, const TScreenRect& screen, bool firstStart) {
+  TScreenRect r{s.MainLeft, s.MainTop, s.MainWidth, s.MainHeight};
+  if (screen.Width <= 0 || screen.Height <= 0) return r;
+  if (firstStart) {
+    r.Width = screen.Width * 85 / 100;
+    r.Height = screen.Height * 85 / 100;
+    r.Left = screen.Left + (screen.Width - r.Width) / 2;
+    r.Top = screen.Top + (screen.Height - r.Height) / 2;
+    return r;
+  }
+  r.Width = std::min(r.Width, screen.Width);
+  r.Height = std::min(r.Height, screen.Height);
+  r.Left = std::clamp(r.Left, screen.Left, screen.Left + screen.Width - r.Width);
+  r.Top = std::clamp(r.Top, screen.Top, screen.Top + screen.Height - r.Height);
+  return r;
 }
 
 void InitResults(TAppWindows& windows) { windows.SetResultList(ResultList(Settings.ResType)); }
@@ -58,6 +77,7 @@ void InitVeltra(TAppWindows& w, const TEngineHooks& engine) {
   WriteLog("Program started.");
   // 5. The settings file; a missing one gives every default.
   SettingsFile.LoadFromFile(ProgramFolder + kSettingsFileName);
+  const bool firstStart = !SettingsFile.Find("Windows", "MainWidth");
   ReadSettings(SettingsFile, ProgramFolder, Settings);
   if (const std::string problem = SettingsFileProblem(SettingsFile); !problem.empty()) {
     WriteLog(ProgramFolder + kSettingsFileName + ": " + problem);
@@ -90,15 +110,16 @@ void InitVeltra(TAppWindows& w, const TEngineHooks& engine) {
   call(engine.OpenBook, v, Settings.Engines[v].Book);
   w.SetVariant(v);
   // 16. The main window's place and the board size.
-  restoreMainWindow(w);
+  restoreMainWindow(w, firstStart);
   // 17. Fonts.
   w.SetFonts(Settings.GameFont, Settings.DatabaseFont);
   // 18. The database window's list.
   w.PrepareDatabaseWindow();
   // 19. The last database.
   w.OpenDatabase(Settings.Database);
-  // 20. A new game.
+  // 20. A new game, on the board as it was turned at the close.
   w.NewGame();
+  if (Settings.BoardReversed) w.SetBoardReversed(true);
   // 21. The move sound.
   w.LoadMoveSound();
   // 22. The menu of open games.
@@ -128,7 +149,13 @@ bool SaveSettings(TAppWindows& w, const TEngineHooks& engine) {
   if (engine.LearnSizeKb) Settings.VeltraLearn = engine.LearnSizeKb();
   WriteSettings(Settings, SettingsFile);
   // 5. The file, written whole.
-  SettingsFile.SaveToFile(ProgramFolder + kSettingsFileName);
+  const std::string settingsPath = ProgramFolder + kSettingsFileName;
+  if (!SettingsFile.SaveToFile(settingsPath)) {
+    const std::string text = "Cannot write the settings file " + PathText(settingsPath) +
+                             ": the settings of this session are not kept.";
+    WriteLog(text);
+    w.ShowError(text);
+  }
   // 6. The learning data of the current variant.
   const std::string variant(VariantName(Settings.TypeOfGame));
   call(engine.SaveLearning, Settings.TypeOfGame, ProgramFolder + "Learn/Export/" + variant + ".lrn");

@@ -28,6 +28,12 @@ namespace veltra {
 
 enum class SaveAnswer { Yes, No, Cancel };
 
+// A rectangle of the screen in pixels (the top-left corner and the size).
+struct TScreenRect {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool operator==(const TScreenRect&) const = default;
+};
+
 // What start-up and close ask of the windows.
 class TAppWindows {
  public:
@@ -43,13 +49,16 @@ class TAppWindows {
   virtual void ShowFtpFields(const TFtpSettings& ftp) = 0;
   virtual void ShowEngineOptions(int threads, int memory, int edbMemory) = 0;
   virtual void SetVariant(TypeOfGame v) = 0;               // without keeping the game
-  virtual void MaximizeMainWindow() = 0;
+  // The work area of the screen the main window opens on (no size: not known).
+  virtual TScreenRect AvailableScreen() = 0;
+  virtual void MaximizeMainWindow() = 0;               // after SetMainBounds, which stay its normal size
   virtual void SetMainBounds(int left, int top, int width, int height) = 0;
   virtual void ApplyLayout(int boardSize) = 0;
   virtual void SetFonts(const TFontSetting& game, const TFontSetting& database) = 0;
   virtual void PrepareDatabaseWindow() = 0;                // shown, list set up, hidden again
   virtual void OpenDatabase(const std::string& path) = 0;  // and refresh the database window
   virtual void NewGame() = 0;                              // plain start position
+  virtual void SetBoardReversed(bool reversed) = 0;        // View / Board / "Reversed" as it was
   virtual void LoadMoveSound() = 0;
   virtual void BuildGamesMenu() = 0;
   // The first showing of the main window after a fresh settings file.
@@ -63,6 +72,8 @@ class TAppWindows {
   // The values windows hold: mode, bounds, board size, fonts, Engine options
   // and HTML export fields.
   virtual void CollectSettings(TSettings& s) = 0;
+  // A failure of the close that the user must hear of (a message box).
+  virtual void ShowError(const std::string& text) = 0;
 };
 
 // The engine's part of start-up and close. Any callback may be empty.
@@ -87,12 +98,18 @@ void InitVeltra(TAppWindows& windows, const TEngineHooks& engine);
 // The first showing of the main window: the first-run set-up when pending.
 void OnMainWindowShown(TAppWindows& windows);
 
-// The close sequence; false when the user cancelled (nothing written).
+// The close sequence; false when the user cancelled (nothing written). A
+// settings file that cannot be written is reported, and the close goes on.
 bool SaveSettings(TAppWindows& windows, const TEngineHooks& engine);
 
 // The four piece pictures whose files exist go to the windows; a missing one
 // leaves the built-in picture.
 void LoadFigures(TAppWindows& windows, const TSettings& s);
+
+// Where the main window opens: the stored bounds moved and cut to lie on the
+// screen; on a first start (`firstStart`: no stored bounds) 85 % of the
+// screen, centred. A screen of no size leaves the stored bounds as they are.
+TScreenRect MainWindowBounds(const TSettings& s, const TScreenRect& screen, bool firstStart);
 
 // The result list of the game information dialog for the current style.
 void InitResults(TAppWindows& windows);

@@ -19,9 +19,6 @@
 namespace veltra::cli {
 namespace {
 
-// Games read before an import to see whether the file reads as the variant.
-constexpr long kSurveyGames = 200;
-
 // The three files of a database named by any of them or by its base name.
 std::vector<std::string> databaseFiles(const std::string& path) {
   const std::string base = DatabaseBaseName(path);
@@ -95,14 +92,15 @@ int runCreate(const std::string& path, bool overwrite) {
 // Refuses a file that is not PDN, or whose untyped games read as another
 // variant than the one the import would give them.
 PdnSurvey checkImportVariant(const std::string& pdn, TypeOfGame variant, bool variantGiven) {
-  const PdnSurvey s = surveyPdn(pdn, variant, kSurveyGames);
-  if (notPdn(s)) throw UsageError(pdn + " is not a PDN file: no tag line and no readable move");
-  if (variantGiven || !mostUntypedFail(s)) return s;
-  if (const auto guess = guessVariant(pdn, variant, kSurveyGames)) {
+  const TPdnImportCheck check = CheckPdnImport(pdn, variant, kImportSurveyGames, !variantGiven);
+  if (!check.error.empty()) throw UsageError(check.error);
+  if (check.notPdn) throw UsageError(pdn + " is not a PDN file: no tag line and no readable move");
+  if (!variantGiven && check.guess) {
     throw UsageError("the games of " + pdn + " without a GameType tag do not read as " + variantArg(variant) + "; " +
-                     guessText(*guess) + ": give --variant " + variantArg(guess->variant) + " to import them so");
+                     guessText(*check.guess) + ": give --variant " + variantArg(check.guess->variant) +
+                     " to import them so");
   }
-  return s;
+  return check.survey;
 }
 
 int runImport(const std::string& path, const std::string& pdn, TypeOfGame variant, bool variantGiven) {

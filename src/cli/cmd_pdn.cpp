@@ -23,7 +23,7 @@ std::string shortText(const std::string& text, size_t n) {
 }
 
 void refuseNonPdn(const std::string& path, TypeOfGame variant, const std::string& name) {
-  if (notPdn(surveyPdn(path, variant, kSurveyGames))) {
+  if (NotPdn(surveyPdn(path, variant, kSurveyGames))) {
     throw UsageError(name + " is not a PDN file: no tag line and no readable move");
   }
 }
@@ -41,8 +41,8 @@ int runCheck(const std::string& arg, TypeOfGame variant, bool variantGiven) {
     if (!r.position.empty()) std::printf("  position: %s\n", r.position.c_str());
   });
   std::printf("%ld games, %ld read without error\n", s.games, s.good);
-  if (!variantGiven && mostUntypedFail(s)) {
-    const auto guess = guessVariant(path, variant, kGuessSample);
+  if (!variantGiven && MostUntypedFail(s)) {
+    const auto guess = GuessPdnVariant(path, variant, kGuessSample);
     std::printf("%ld of %ld games without a GameType tag do not read as %s", s.untyped - s.untypedGood, s.untyped,
                 variantArg(variant).c_str());
     if (guess) {

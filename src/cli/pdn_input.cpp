@@ -1,12 +1,10 @@
-// PDN input of the commands: refusing binary files, surveys and the variant
-// guess for files without GameType tags.
+// PDN input of the commands: standard input spooled to a file, files that
+// cannot be read refused.
 #include "cli/pdn_input.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,20 +12,6 @@
 #include "cli/cli.h"
 
 namespace veltra::cli {
-namespace {
-
-bool hasGameTypeTag(const TPdnGameText& text) {
-  static constexpr std::string_view kTag = "[gametype";
-  return std::any_of(text.tagLines.begin(), text.tagLines.end(), [](const std::string& line) {
-    if (line.size() < kTag.size()) return false;
-    for (size_t i = 0; i < kTag.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(line[i])) != kTag[i]) return false;
-    }
-    return true;
-  });
-}
-
-}  // namespace
 
 std::string pdnInputPath(const std::string& arg) {
   struct stat st {};
@@ -58,66 +42,15 @@ std::string pdnInputPath(const std::string& arg) {
 }
 
 void openPdnInput(TPdnFileReader& reader, const std::string& path) {
-  requireInputFile(path, "PDN file");
-  if (looksBinary(path)) throw UsageError(path + " is not a PDN file: it holds binary data");
   std::string error;
-  if (!reader.Open(path, &error)) throw UsageError("cannot read " + error);
+  if (!OpenPdnForSurvey(reader, path, error)) throw UsageError(error);
 }
 
-PdnSurvey surveyPdn(const std::string& path, TypeOfGame variant, long maxGames, const PdnGameFn& each) {
-  TPdnFileReader reader;
-  openPdnInput(reader, path);
-  PdnSurvey s;
-  TGame game;
-  TPdnReadResult result;
-  TPdnGameText text;
-  while ((maxGames == 0 || s.games < maxGames) && ReadNextPdnGame(reader, game, variant, &result, &text)) {
-    ++s.games;
-    s.good += result.error ? 0 : 1;
-    s.withMoves += !result.error && game.Header.LastMove > 0 ? 1 : 0;
-    s.anyTag = s.anyTag || !text.tagLines.empty();
-    if (!hasGameTypeTag(text)) {
-      ++s.untyped;
-      s.untypedGood += result.error ? 0 : 1;
-    }
-    if (each) each(s.games, game, result, text);
-  }
-  return s;
-}
-
-bool notPdn(const PdnSurvey& s) { return s.games > 0 && !s.anyTag && s.withMoves == 0; }
-
-bool mostUntypedFail(const PdnSurvey& s) { return s.untyped > 0 && 2 * s.untypedGood < s.untyped; }
-
-std::optional<VariantGuess> guessVariant(const std::string& path, TypeOfGame assumed, long sample) {
-  // The assumed variant first, on the same sample as the others.
-  std::vector<TypeOfGame> order{assumed};
-  for (int v = 1; v <= kVariantCount; ++v) {
-    if (v != assumed) order.push_back(static_cast<TypeOfGame>(v));
-  }
-  long assumedGood = 0;
-  std::optional<VariantGuess> best;
-  for (const TypeOfGame t : order) {
-    TPdnFileReader reader;
-    openPdnInput(reader, path);
-    TGame game;
-    TPdnReadResult result;
-    TPdnGameText text;
-    long tried = 0, good = 0;
-    while (tried < sample && ReadNextPdnGame(reader, game, t, &result, &text)) {
-      if (hasGameTypeTag(text)) continue;
-      ++tried;
-      good += result.error ? 0 : 1;
-    }
-    if (t == assumed) assumedGood = good;
-    if (good <= assumedGood) continue;
-    if (!best || good > best->good) {
-      best = VariantGuess{t, good, tried, {}};
-    } else if (good == best->good) {
-      best->alsoRead.push_back(t);
-    }
-  }
-  return best;
+PdnSurvey surveyPdn(const std::string& path, TypeOfGame variant, long maxGames, const TPdnGameFn& each) {
+  std::string error;
+  const std::optional<TPdnSurvey> s = SurveyPdn(path, variant, maxGames, error, each);
+  if (!s) throw UsageError(error);
+  return *s;
 }
 
 std::string guessText(const VariantGuess& g) {

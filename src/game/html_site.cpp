@@ -183,11 +183,25 @@ bool THtmlSite::endFramed() {
   const std::string title = HtmlText(params_.Title);
   const std::string head = std::string(kHtmlGenerator) + "\n" + kHtmlContentType;
   // The board frame: 144 images in twelve rows, the buttons, the arrow keys.
-  std::vector<std::string> board = {"<html><head>" + head, "<script language=\"JavaScript\" type=\"text/javascript\">",
-                                    "document.onkeydown = Pressed;", "function Pressed() {", "p = event.keyCode;",
-                                    "if (p==37) parent.frames[2].back();", "if (p==39) parent.frames[2].next();", "}",
-                                    "</script></head>",
-                                    "<body bgcolor=#a0b5df><table border=1 bgcolor=black align=center><td>"};
+  // The frames talk through messages (see the game pages' script): the
+  // game frame sends the board string and the play button's text, this
+  // frame sends its buttons and arrow keys, and asks for the board once it
+  // has loaded.
+  std::vector<std::string> board = {
+      "<html><head>" + head, "<script language=\"JavaScript\" type=\"text/javascript\">",
+      "var pics = [];",
+      "var names = [\"light\", \"dark\", \"w\", \"b\", \"wk\", \"bk\", \"clear\"];",
+      "for (i=0; i<7; i++) { pics[i] = new Image(); pics[i].src=\"../pics/\"+names[i]+\".gif\"; }",
+      "function send(c) { parent.frames[2].postMessage(c, \"*\"); }",
+      "window.addEventListener(\"message\", function(e) { var d=e.data;",
+      " if (typeof d != \"string\") return;",
+      " if (d.charAt(0)==\"b\") for (x=0; x<144 && x+1<d.length; x++) document.images[x].src=pics[d.charCodeAt(x+1)-48].src;",
+      " if (d.charAt(0)==\"p\") document.forms[0].elements[4].value=d.substring(1); }, false);",
+      "window.addEventListener(\"load\", function() { send(\"redraw\"); }, false);",
+      "document.onkeydown = Pressed;", "function Pressed(e) {", "p = (e || event).keyCode;",
+      "if (p==37) send(\"back\");", "if (p==39) send(\"next\");", "}",
+      "</script></head>",
+      "<body bgcolor=#a0b5df><table border=1 bgcolor=black align=center><td>"};
   const std::string cell = std::to_string(sizes.cell);
   std::string img = "<img src=\"../pics/clear.gif\" width=" + cell + " height=" + cell + ">";
   for (int row = 0; row < 12; ++row) {
@@ -196,12 +210,12 @@ bool THtmlSite::endFramed() {
     board.push_back(line + "<br>");
   }
   board.push_back("</td></table><br><center><form>");
-  board.push_back("<input type=button value=\"|<\" onclick=\"parent.frames[2].to(0)\">"
-                  "<input type=button value=\"<\" onclick=\"parent.frames[2].back()\">"
-                  "<input type=button value=\">\" onclick=\"parent.frames[2].next()\">"
-                  "<input type=button value=\">|\" onclick=\"parent.frames[2].end()\">"
-                  "<input type=button value=\"play\" onclick=\"parent.frames[2].doplay()\">"
-                  "<input type=button value=\"rev.\" onclick=\"parent.frames[2].dorev()\">");
+  board.push_back("<input type=button value=\"|<\" onclick=\"send('first')\">"
+                  "<input type=button value=\"<\" onclick=\"send('back')\">"
+                  "<input type=button value=\">\" onclick=\"send('next')\">"
+                  "<input type=button value=\">|\" onclick=\"send('end')\">"
+                  "<input type=button value=\"play\" onclick=\"send('doplay')\">"
+                  "<input type=button value=\"rev.\" onclick=\"send('dorev')\">");
   board.push_back("</form></center></body></html>");
   if (!writePage(filesDir_ + "/brd.htm", board)) return false;
 

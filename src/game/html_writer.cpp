@@ -220,16 +220,13 @@ void THtmlGameWriter::headLines(std::vector<std::string>& out) const {
 }
 
 void THtmlGameWriter::scriptLines(std::vector<std::string>& out) const {
-  static const char* const kPreload[] = {
-      "var plight = new Image(); plight.src=\"../pics/light.gif\";",
-      "var pdark = new Image(); pdark.src=\"../pics/dark.gif\";",
-      "var pw = new Image(); pw.src=\"../pics/w.gif\";",
-      "var pb = new Image(); pb.src=\"../pics/b.gif\";",
-      "var pwk = new Image(); pwk.src=\"../pics/wk.gif\";",
-      "var pbk = new Image(); pbk.src=\"../pics/bk.gif\";",
-      "var pclear = new Image(); pclear.src=\"../pics/clear.gif\";"};
+  // The frames talk through messages only: pages opened from the disk are
+  // of different origins to the browser, which then refuses a frame's
+  // script the document of another frame. The board frame draws the board
+  // string "b" + 144 digits it is sent, and shows the play button's text
+  // "p" + text; it sends its buttons and keys here ("first", "back", ...),
+  // and "redraw" once it has loaded.
   out.push_back("<!--");
-  for (const char* line : kPreload) out.push_back(line);
   out.push_back("var autoplay = false;");
   out.push_back(params_.RevBrd ? "var rev = true;" : "var rev = false;");
   out.push_back("var totalmoves=" + std::to_string(entries_.size()));
@@ -241,16 +238,12 @@ void THtmlGameWriter::scriptLines(std::vector<std::string>& out) const {
                   std::to_string(nextOf(e)) + "];");
   }
   static const char* const kFunctions[] = {
+      "function toboard(text) { parent.frames[0].postMessage(text, \"*\"); }",
       "function to(move) {",
+      "var s=\"b\";",
       "for(x=0; x<144; x++)",
-      "{ if (rev){a=m[move][0].charAt(143-x)} else {a=m[move][0].charAt(x)};",
-      "if (a==\"0\") parent.frames[0].document.images[x].src=plight.src;",
-      "if (a==\"1\") parent.frames[0].document.images[x].src=pdark.src;",
-      "if (a==\"2\") parent.frames[0].document.images[x].src=pw.src;",
-      "if (a==\"3\") parent.frames[0].document.images[x].src=pb.src;",
-      "if (a==\"4\") parent.frames[0].document.images[x].src=pwk.src;",
-      "if (a==\"5\") parent.frames[0].document.images[x].src=pbk.src;",
-      "if (a==\"6\") parent.frames[0].document.images[x].src=pclear.src; }",
+      "{ if (rev){s+=m[move][0].charAt(143-x)} else {s+=m[move][0].charAt(x)} }",
+      "toboard(s);",
       "if (cur!=0) document.anchors[cur-1].style.background=\"\";",
       "if (move!=0) document.anchors[move-1].style.background=\"gray\";",
       "cur=move; parent.frames[0].focus(); } ;",
@@ -266,12 +259,15 @@ void THtmlGameWriter::scriptLines(std::vector<std::string>& out) const {
       " if (autoplay) { next();",
       " window.setTimeout(\"play()\",1500);",
       " if (m[cur][2]==cur) { autoplay=false;",
-      " parent.frames[0].document.forms[0].elements[4].value=\"play\"; } } }",
+      " toboard(\"pplay\"); } } }",
       " function doplay() {",
       " autoplay=!autoplay;",
       " if (autoplay) { play();",
-      " parent.frames[0].document.forms[0].elements[4].value=\"stop\"; }",
-      " else parent.frames[0].document.forms[0].elements[4].value=\"play\"; }",
+      " toboard(\"pstop\"); }",
+      " else toboard(\"pplay\"); }",
+      "window.addEventListener(\"message\", function(e) { var c=e.data;",
+      " if (c==\"first\") to(0); if (c==\"back\") back(); if (c==\"next\") next(); if (c==\"end\") end();",
+      " if (c==\"doplay\") doplay(); if (c==\"dorev\") dorev(); if (c==\"redraw\") to(cur); }, false);",
       "-->",
       "</script></head>"};
   for (const char* line : kFunctions) out.push_back(line);

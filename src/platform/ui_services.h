@@ -39,6 +39,10 @@ class TUiServices {
   // false when nothing could be started.
   virtual bool OpenWithDefaultProgram(const std::string& pathOrUrl) = 0;
 
+  // A short note in the status bar of the active window (where an export
+  // went); nothing where there is no status bar.
+  virtual void ShowStatus(const std::string& /*text*/) {}
+
   // The short sound after a move; silent when the desktop has no sound.
   virtual void PlayMoveSound() = 0;
 

@@ -2,6 +2,9 @@
 
 #include <QFont>
 #include <QPainter>
+#include <algorithm>
+
+#include "rules/notation.h"
 
 // The built-in piece pictures are compiled into the program (resources of
 // this library); referencing the initialiser keeps them in the link.
@@ -41,9 +44,37 @@ int pieceSlot(int code, bool sideZeroBlack) {
   return king ? TPiecePictures::BlackKing : TPiecePictures::BlackMan;
 }
 
+// Variants whose notation numbers the squares (English, International, ...).
+bool numberedBoard(TypeOfGame t) {
+  const std::string first = SquareName(1, t, 1);
+  return !first.empty() && first[0] >= '0' && first[0] <= '9';
+}
+
+// The square numbers in the top-left corner of the playable squares, in a
+// size that follows the square.
+void paintSquareNumbers(QPainter& p, const TBoardGeometry& g, const TBoardScene& scene, const TBoardLook& look) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(std::max(12, g.Cell * 3 / 10));
+  font.setBold(true);
+  p.setFont(font);
+  const int squares = Rules(scene.Variant).SquareCount;
+  for (int sq = 1; sq <= squares; ++sq) {
+    const TCanvasRect r = SquareRect(g, sq, scene.Reversed);
+    const QRect box(r.x + 3, r.y + 1, r.w - 6, r.h - 2);
+    const QString text = QString::fromStdString(SquareName(sq, scene.Variant, 1));
+    // A light edge under the dark digits keeps them readable on dark squares and under pieces.
+    p.setPen(look.Light);
+    p.drawText(box.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, text);
+    p.setPen(look.Text);
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
+  }
+}
+
 void paintCoordinates(QPainter& p, const TBoardGeometry& g, const TBoardScene& scene, const TBoardLook& look) {
   QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPointSize(14);
+  // The margin's height: about 17 pixels on a board shown at 550.
+  font.setPixelSize(kBoardOrigin * 2 / 3);
+  font.setBold(true);
   p.setFont(font);
   p.setPen(look.Text);
   const int bottom = g.Top + g.Rows * g.Cell;
@@ -56,6 +87,21 @@ void paintCoordinates(QPainter& p, const TBoardGeometry& g, const TBoardScene& s
     const int row = scene.Reversed ? d : g.Rows - 1 - d;
     const QRect box(0, g.Top + d * g.Cell, kBoardOrigin - 4, g.Cell);
     p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, QString::number(RowLabel(row)));
+  }
+}
+
+void paintPieces(QPainter& p, const TBoardGeometry& g, const TBoardScene& scene, const TPiecePictures& pieces) {
+  // Pieces, centred in their squares.
+  const int squares = Rules(scene.Variant).SquareCount;
+  const int size = static_cast<int>(g.Cell * kPieceShare);
+  const int inset = (g.Cell - size) / 2;
+  for (int sq = 1; sq <= squares; ++sq) {
+    const int code = scene.Cells[sq - 1];
+    if (code != 1 && code != 2 && code != -1 && code != -2) continue;
+    if (sq == scene.Dragged) continue;
+    const QImage& picture = pieces.Scaled(pieceSlot(code, scene.SideZeroBlack), size);
+    const TCanvasRect r = SquareRect(g, sq, scene.Reversed);
+    p.drawImage(r.x + inset, r.y + inset, picture);
   }
 }
 
@@ -113,18 +159,26 @@ void PaintBoardCanvas(QImage& canvas, const TBoardScene& scene, const TBoardLook
     p.fillRect(r.x, r.y, r.w, r.h, highlight);
   }
 
-  if (look.ShowCoords) paintCoordinates(p, g, scene, look);
-  if (look.Blind) return;
-
-  // Pieces, centred in their squares.
-  const int size = static_cast<int>(g.Cell * kPieceShare);
-  const int inset = (g.Cell - size) / 2;
-  for (int sq = 1; sq <= squares; ++sq) {
-    const int code = scene.Cells[sq - 1];
-    if (code != 1 && code != 2 && code != -1 && code != -2) continue;
-    const QImage& picture = pieces.Scaled(pieceSlot(code, scene.SideZeroBlack), size);
+  // The selected piece's square framed.
+  if (scene.Selected >= 1 && scene.Selected <= squares) {
+    const TCanvasRect r = SquareRect(g, scene.Selected, scene.Reversed);
+    const int w = std::max(4, g.Cell / 14);
+    p.setPen(QPen(look.Select, w));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.x + w / 2, r.y + w / 2, r.w - w, r.h - w);
+  }
+  const bool numbered = numberedBoard(scene.Variant);
+  if (look.ShowCoords && !numbered) paintCoordinates(p, g, scene, look);
+  if (!look.Blind) paintPieces(p, g, scene, pieces);
+  if (look.ShowCoords && numbered) paintSquareNumbers(p, g, scene, look);
+  // The targets of the selected piece: a dot in the middle of each square.
+  const int dot = std::max(8, g.Cell / 4);
+  p.setPen(QPen(QColor(40, 40, 40), std::max(2, g.Cell / 40)));
+  p.setBrush(look.Select);
+  for (int sq : scene.Targets) {
+    if (sq < 1 || sq > squares) continue;
     const TCanvasRect r = SquareRect(g, sq, scene.Reversed);
-    p.drawImage(r.x + inset, r.y + inset, picture);
+    p.drawEllipse(r.x + (r.w - dot) / 2, r.y + (r.h - dot) / 2, dot, dot);
   }
 }
 

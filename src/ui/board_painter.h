@@ -5,6 +5,11 @@
 // (square colours, coordinates, piece pictures, blind play) and fills a
 // canvas image. The board widget shows that canvas scaled; the benchmark and
 // any small preview of a position use the same painter.
+//
+// Coordinates are letters and numbers along the edges on the algebraic
+// boards and the square numbers inside the squares on the numbered ones;
+// their text is sized on the canvas, so it scales with the board and stays
+// readable at the usual board sizes.
 #pragma once
 
 #include <QColor>
@@ -48,6 +53,9 @@ struct TBoardScene {
   bool Jamaican = false;        // Pool board mirrored
   bool SideZeroBlack = false;   // side 0 drawn with the black pictures (English, Pool)
   std::vector<int> Highlight;   // squares of the last move
+  int Selected = 0;             // the piece the user has picked up (0: none)
+  std::vector<int> Targets;     // where it can go: marked with a dot
+  int Dragged = 0;              // the piece being dragged: not drawn on its square
 };
 
 // How the board is drawn.
@@ -57,6 +65,7 @@ struct TBoardLook {
   QColor Window = QColor(240, 240, 240);  // margin and the bands of the 10x8 board
   QColor Highlight = QColor(214, 170, 60);
   QColor Text = Qt::black;                // coordinates
+  QColor Select = QColor(250, 220, 60);   // frame of the selected piece, dots of its targets
   bool ShowCoords = false;
   bool Blind = false;                     // no pieces
 };

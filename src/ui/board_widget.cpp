@@ -1,5 +1,6 @@
 #include "ui/board_widget.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -13,7 +14,16 @@ TBoardWidget::TBoardWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void TBoardWidget::SetScene(const TBoardScene& scene) {
+  const bool samePosition = scene.Cells == scene_.Cells && scene.Variant == scene_.Variant;
+  const int dragged = scene_.Dragged;
   scene_ = scene;
+  // A new position ends a drag; the same one (its marks drawn again) keeps it.
+  if (dragging_ && samePosition) {
+    scene_.Dragged = dragged;
+  } else {
+    dragging_ = false;
+    if (!samePosition) pressSquare_ = 0;
+  }
   Redraw();
 }
 
@@ -44,6 +54,51 @@ void TBoardWidget::Rescale() {
 void TBoardWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, shown_);
+  if (!dragging_) return;
+  // The dragged piece under the pointer, at the size it has on the board.
+  const int code = scene_.Cells[pressSquare_ - 1];
+  const bool drawnWhite = (code > 0) != scene_.SideZeroBlack;
+  const bool king = code == 2 || code == -2;
+  const int slot = drawnWhite ? (king ? TPiecePictures::WhiteKing : TPiecePictures::WhiteMan)
+                              : (king ? TPiecePictures::BlackKing : TPiecePictures::BlackMan);
+  const TBoardGeometry g = BoardGeometryFor(scene_.Variant, scene_.Jamaican);
+  const int size = std::max(1, g.Cell * size_ / kBoardCanvas * 88 / 100);
+  p.drawImage(dragAt_.x() - size / 2, dragAt_.y() - size / 2, pieces_.Scaled(slot, size));
+}
+
+int TBoardWidget::squareAt(const QPoint& at) const {
+  const TBoardGeometry g = BoardGeometryFor(scene_.Variant, scene_.Jamaican);
+  return PressToSquare(g, at.x(), at.y(), size_, scene_.Reversed);
+}
+
+void TBoardWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (pressSquare_ == 0 || !(event->buttons() & Qt::LeftButton)) return;
+  dragAt_ = event->position().toPoint();
+  if (!dragging_ && (dragAt_ - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
+  if (!dragging_) {
+    dragging_ = true;
+    scene_.Dragged = pressSquare_;
+    Redraw();
+  }
+  update();
+}
+
+void TBoardWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const bool dropped = dragging_;
+  const int from = pressSquare_;
+  endDrag();
+  if (!dropped) return;
+  const int square = squareAt(event->position().toPoint());
+  if (square > 0 && square != from) emit squarePressed(square, kButtonLeft);
+}
+
+void TBoardWidget::endDrag() {
+  pressSquare_ = 0;
+  if (!dragging_) return;
+  dragging_ = false;
+  scene_.Dragged = 0;
+  Redraw();
 }
 
 void TBoardWidget::mousePressEvent(QMouseEvent* event) {
@@ -55,9 +110,16 @@ void TBoardWidget::mousePressEvent(QMouseEvent* event) {
     default: return;
   }
   const QPoint at = event->position().toPoint();
-  const TBoardGeometry g = BoardGeometryFor(scene_.Variant, scene_.Jamaican);
-  const int square = PressToSquare(g, at.x(), at.y(), size_, scene_.Reversed);
-  if (square > 0) emit squarePressed(square, button);
+  const int square = squareAt(at);
+  endDrag();
+  if (square <= 0) return;
+  // A left press on a piece may start a drag of it.
+  const int code = scene_.Cells[square - 1];
+  if (dragEnabled_ && button == kButtonLeft && code >= -2 && code <= 2 && code != 0) {
+    pressSquare_ = square;
+    pressAt_ = at;
+  }
+  emit squarePressed(square, button);
 }
 
 void TBoardWidget::wheelEvent(QWheelEvent* event) {

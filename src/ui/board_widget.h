@@ -4,7 +4,9 @@
 // and shown scaled smoothly to `BoardSize` x `BoardSize` pixels. A mouse
 // press is mapped to a square through the board geometry and reported with
 // its button; presses outside the playing area or on light squares are
-// dropped here.
+// dropped here. A piece can also be dragged: the left press on it counts as
+// the first press, the piece follows the pointer, and releasing it on
+// another square counts as the press there.
 #pragma once
 
 #include <QImage>
@@ -25,6 +27,9 @@ class TBoardWidget : public QWidget {
   void SetLook(const TBoardLook& look);
   TPiecePictures& Pieces() { return pieces_; }
   void PiecesChanged() { Redraw(); }
+
+  // Pieces can be dragged (not in the set-up mode, where presses edit squares).
+  void SetDragEnabled(bool on) { dragEnabled_ = on; }
 
   // The side of the shown picture in pixels.
   void SetBoardSize(int size);
@@ -47,11 +52,15 @@ class TBoardWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:
   void Redraw();
   void Rescale();
+  int squareAt(const QPoint& at) const;
+  void endDrag();
 
   TBoardScene scene_;
   TBoardLook look_;
@@ -60,6 +69,12 @@ class TBoardWidget : public QWidget {
   QImage shown_;
   int size_ = kBoardCanvas;
   int wheelRest_ = 0;  // wheel movement not yet turned into steps
+  // A left press on a piece that may become a drag.
+  int pressSquare_ = 0;
+  QPoint pressAt_;
+  bool dragging_ = false;
+  bool dragEnabled_ = true;
+  QPoint dragAt_;
 };
 
 }  // namespace veltra

@@ -46,8 +46,11 @@ TRgbImage paintDiagram(const TBoardWidget& board, const TBrd& cells, TypeOfGame 
   scene.Reversed = reversed;
   scene.Jamaican = Settings.ShowJamaican;
   scene.SideZeroBlack = SideZeroDrawnBlack(t, Settings.PoolWhiteBottom);
+  // A diagram always shows the pieces, also while the board plays blind.
+  TBoardLook look = board.Look();
+  look.Blind = false;
   QImage canvas;
-  PaintBoardCanvas(canvas, scene, board.Look(), const_cast<TBoardWidget&>(board).Pieces());
+  PaintBoardCanvas(canvas, scene, look, const_cast<TBoardWidget&>(board).Pieces());
   const QImage scaled =
       canvas.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
   TRgbImage out(size, size);

@@ -1,6 +1,6 @@
 // veltra: the desktop program.
 //
-//   veltra [--home DIR]
+//   veltra [--home DIR] [FILE.pdn]
 //
 // The program folder (settings, log, data) is DIR, else $VELTRA_HOME, else
 // the executable's folder when the data lies beside it, else
@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/analysis_thread.h"
 #include "app/engine_setup.h"
+#include "app/pdn_open.h"
 #include "app/program_folder.h"
 #include "app/startup.h"
 #include "ui/dialogs/about_dialog.h"
@@ -56,6 +58,13 @@ int main(int argc, char** argv) {
       std::find(args.begin(), args.end(), "--export-tour") != args.end())
     Settings.Tuning = false;
   window.ShowStarted();
+  // A PDN file named on the command line (the desktop entry's %f): its games
+  // to pick from.
+  if (const std::string file = FileFromArgs(args); !file.empty()) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    window.OpenPdnFile(ec ? file : absolute.string());
+  }
   // Developer switch: walk through the window saving pictures, then quit.
   for (size_t i = 1; i + 1 < args.size(); ++i) {
     if (args[i] != "--screenshots" && args[i] != "--export-tour") continue;

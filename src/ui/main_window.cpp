@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 #include "ui/diagram_commands.h"
+#include "ui/db/db_form.h"
+#include "ui/db/db_panel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -105,6 +108,7 @@ TMainWindow::TMainWindow(TUiServices* services, QWidget* parent) : QMainWindow(p
       game.DBName = MainDatabase.DBNameMain;
     }
     game.Modified = false;
+    window_->GameSaved();
     return true;
   };
   engine_ = std::make_unique<TEngineThreads>();
@@ -116,7 +120,8 @@ TMainWindow::TMainWindow(TUiServices* services, QWidget* parent) : QMainWindow(p
   connect(timer_, &QTimer::timeout, this, [this] { tick(); });
   timer_->start();
   ChangeLanguage();
-  AttachExchangeCommands(*this, *AttachDatabaseWindow(*this, services_), *services_);
+  dbForm_ = AttachDatabaseWindow(*this, services_);
+  AttachExchangeCommands(*this, *dbForm_, *services_);
   AttachDiagramCommands(*this, services_);
 }
 
@@ -263,6 +268,7 @@ void TMainWindow::buildWidgets() {
   resultsGrid_->setObjectName(QStringLiteral("resultsGrid"));
   resultsGrid_->setColumnWidth(0, 16);
   resultsGrid_->setColumnWidth(1, 70);
+  resultsGrid_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
   resultsGrid_->setColumnWidth(2, 170);
   resultsGrid_->setHorizontalHeaderLabels({QString(), QString(), QString()});
   resultsGrid_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -309,8 +315,13 @@ void TMainWindow::layOut() {
   int y = panel_->geometry().bottom() + 4;
   const int bottom = height - 2;
   if (search_->isVisible()) {
-    search_->setGeometry(x, y, w, kSearchLines);
-    y += kSearchLines + 2;
+    // As many lines as the search output needs (the principal variation
+    // wraps), at least three, at most six: the grids below never cover it.
+    const int line = search_->fontMetrics().lineSpacing();
+    const int needed = search_->text().isEmpty() ? 0 : search_->heightForWidth(w);
+    const int searchHeight = std::clamp(needed, std::max(kSearchLines, 3 * line + 4), 6 * line + 4);
+    search_->setGeometry(x, y, w, searchHeight);
+    y += searchHeight + 2;
   }
   const int gridsHeight = std::max(bottom - y, 40);
   const bool book = bookGrid_->isVisible(), results = resultsGrid_->isVisible();
@@ -368,6 +379,7 @@ void TMainWindow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Home: window_->First(); return;
     case Qt::Key_End: window_->Last(); return;
     case Qt::Key_Backspace: window_->KeyTyped('\b'); return;
+    case Qt::Key_Escape: window_->ClearInput(); return;
     default: break;
   }
   bool used = false;
@@ -394,6 +406,11 @@ void TMainWindow::RepaintBoard(const TBoard& board, bool reversed, const TMove* 
   scene.Reversed = reversed;
   scene.Jamaican = Settings.ShowJamaican;
   scene.SideZeroBlack = SideZeroDrawnBlack(scene.Variant, Settings.PoolWhiteBottom);
+  if (window_) {
+    const TInputMarks marks = window_->InputMarks();
+    scene.Selected = marks.Selected;
+    scene.Targets = marks.Targets;
+  }
   if (lastMove && Settings.HighlightMove) {
     const int used = std::min(lastMove->SquaresUsed(), static_cast<int>(lastMove->mv.size()));
     for (int i = 0; i < used; ++i) scene.Highlight.push_back(lastMove->mv[i]);
@@ -478,8 +495,15 @@ void TMainWindow::ShowSetupControls(const TSetupControls& controls) {
 }
 
 void TMainWindow::ShowSearchInfo(const TSearchOutput& output) {
+  const int before = search_->heightForWidth(search_->width());
   search_->setText(ToQt(output.Label).trimmed());
-  resultsGrid_->setHorizontalHeaderItem(2, new QTableWidgetItem(ToQt(output.GridHeader).trimmed()));
+  if (search_->heightForWidth(search_->width()) != before) layOut();
+  // The header of the lines column is long: it starts at the left and ends
+  // in "..." where the column ends; the whole text is its tool tip.
+  auto* header = new QTableWidgetItem(ToQt(output.GridHeader).trimmed());
+  header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header->setToolTip(header->text());
+  resultsGrid_->setHorizontalHeaderItem(2, header);
   if (!output.HasRows) return;
   resultsGrid_->setRowCount(static_cast<int>(output.Rows.size()));
   for (int r = 0; r < static_cast<int>(output.Rows.size()); ++r) {
@@ -606,6 +630,13 @@ void TMainWindow::ShowEngineOptions(int threads, int memory, int edbMemory) {
 
 void TMainWindow::SetVariant(TypeOfGame v) { window_->SetVariant(v, false); }
 
+TScreenRect TMainWindow::AvailableScreen() {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return {};
+  const QRect r = s->availableGeometry();
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
 void TMainWindow::MaximizeMainWindow() { maximize_ = true; }
 
 void TMainWindow::SetMainBounds(int left, int top, int width, int height) {
@@ -614,11 +645,17 @@ void TMainWindow::SetMainBounds(int left, int top, int width, int height) {
   resize(width, height);
 }
 
+void TMainWindow::SetBoardReversed(bool reversed) {
+  if (window_->BoardReversed != reversed) window_->ToggleReversed();
+}
+
 void TMainWindow::SetFonts(const TFontSetting&, const TFontSetting&) {
   window_->RequestTree(TGameWindow::kTreeBuild | TGameWindow::kTreeHeader);
 }
 
-void TMainWindow::PrepareDatabaseWindow() {}
+void TMainWindow::PrepareDatabaseWindow() {
+  if (dbForm_) dbForm_->Panel()->RestoreColumnWidths();
+}
 
 void TMainWindow::OpenDatabase(const std::string& path) {
   if (path.empty()) return;
@@ -671,13 +708,18 @@ void TMainWindow::CollectSettings(TSettings& s) {
   s.ThreadsCount = engineOptions_[0];
   s.VeltraMemory = engineOptions_[1];
   s.EDBMemory = engineOptions_[2];
-  const QRect bounds = geometry();
+  // The normal bounds, also of a maximized window: its size after a restore.
+  // The corner is the frame's, as move() takes it back.
+  s.MainMaximized = isMaximized();
+  const QRect bounds = s.MainMaximized && normalGeometry().isValid() ? normalGeometry() : QRect(pos(), size());
   s.MainLeft = bounds.x();
   s.MainTop = bounds.y();
   s.MainWidth = bounds.width();
   s.MainHeight = bounds.height();
-  s.MainMaximized = isMaximized();
+  s.BoardReversed = window_->BoardReversed;
 }
+
+void TMainWindow::ShowError(const std::string& text) { services_->ShowError(text); }
 
 void TMainWindow::ShowStarted() {
   if (maximize_)

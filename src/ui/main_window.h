@@ -16,6 +16,7 @@
 
 #include "app/analysis_thread.h"
 #include "app/game_window.h"
+#include "app/pdn_open.h"
 #include "app/startup.h"
 #include "platform/qt/qt_ui_services.h"
 
@@ -33,6 +34,8 @@ class QToolBar;
 class QToolButton;
 
 namespace veltra {
+
+class TDatabaseForm;
 
 class TBoardWidget;
 class TGamePanel;
@@ -62,6 +65,10 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
   // Shows the window after start-up (maximised when the settings say so)
   // and runs the first-run set-up when it is pending.
   void ShowStarted();
+  // Game / "Open PDN" on a file (also the file named on the command line):
+  // its games listed, the one picked loaded. `pick` chooses the entry
+  // instead of the list dialog (tests); it returns -1 for none.
+  void OpenPdnFile(const std::string& path, const std::function<int(const TPdnOpenFile&)>& pick = nullptr);
   // Runs the close sequence when asked to close; off for a window that was
   // never started (tests that build the window without InitVeltra).
   void SetCloseSequence(bool on) { closeSequence_ = on; }
@@ -95,6 +102,7 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
   void ShowFtpFields(const TFtpSettings& ftp) override;
   void ShowEngineOptions(int threads, int memory, int edbMemory) override;
   void SetVariant(TypeOfGame v) override;
+  TScreenRect AvailableScreen() override;
   void MaximizeMainWindow() override;
   void SetMainBounds(int left, int top, int width, int height) override;
   void ApplyLayout(int boardSize) override;
@@ -111,6 +119,8 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
   void SaveGame() override;
   std::string CloseDatabase() override;
   void CollectSettings(TSettings& s) override;
+  void ShowError(const std::string& text) override;
+  void SetBoardReversed(bool reversed) override;
 
   // The board look from the settings (colours, coordinates, blind play).
   void ApplyBoardSettings();
@@ -189,6 +199,7 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
   QWidget* client_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   TBoardWidget* board_ = nullptr;
+  TDatabaseForm* dbForm_ = nullptr;
   TGamePanel* panel_ = nullptr;
   QLabel* clock_ = nullptr;
   QLabel* info_ = nullptr;

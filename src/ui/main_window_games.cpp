@@ -45,7 +45,7 @@ bool TMainWindow::askEngineGameTime() {
 }
 
 void TMainWindow::engineGamesNotStarted() {
-  window_->EngineFinished = true;
+  window_->EngineGamesNotStarted();
   window_->Tick();
 }
 

@@ -2,6 +2,8 @@
 // captions (ChangeLanguage) and their tick and enable states (UpdateMenus).
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,14 +13,18 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <filesystem>
 
+#include "app/interface_options.h"
 #include "app/language.h"
 #include "app/program_folder.h"
 #include "app/search_output.h"
 #include "app/settings.h"
 #include "platform/qt/qt_convert.h"
+#include "ui/board_widget.h"
 #include "ui/dialogs/game_info_dialog.h"
 #include "ui/dialogs/log_window.h"
+#include "ui/dialogs/pdn_list_dialog.h"
 #include "ui/main_window.h"
 
 namespace veltra {
@@ -29,8 +35,7 @@ namespace {
 constexpr const char* kLaterCommands[] = {
     "save", "saveAsNew", "loadPrevious", "loadNext", "deleteGame", "selectGame", "importText",
     "copyBitmap", "diagramGif", "diagramUpload", "exportGame", "exportGif", "internetServer",
-    "goToDatabase", "quickSearch", "replaceGame", "editEngine", "tools",
-    "removeComments", "removeVariations"};
+    "goToDatabase", "quickSearch", "replaceGame", "editEngine", "tools"};
 
 }  // namespace
 
@@ -109,6 +114,15 @@ void TMainWindow::buildGameMenu() {
     connect(action, &QAction::triggered, this, [this, v] { window_->SetVariant(static_cast<TypeOfGame>(v), false); });
   }
   game->addSeparator();
+  connect(addAction(game, "openPdn", 324, QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered, this, [this] {
+    std::string folder = Settings.DefEbDir;
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder = ProgramFolder;
+    const QString path = QFileDialog::getOpenFileName(this, LangQ(324), QtFromPath(folder),
+                                                      QStringLiteral("PDN (*.pdn *.PDN);;All files (*)"));
+    if (!path.isEmpty()) OpenPdnFile(PathFromQt(path));
+  });
+  game->addSeparator();
   addAction(game, "save", 110, QKeySequence(Qt::CTRL | Qt::Key_S));
   addAction(game, "saveAsNew", 13);
   addAction(game, "loadPrevious", 15, QKeySequence(Qt::Key_F3));
@@ -121,10 +135,11 @@ void TMainWindow::buildGameMenu() {
 }
 
 void TMainWindow::buildEditMenu() {
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+  QMenu* edit = menuBar()->addMenu(LangQ(321));
+  caption(edit, 321);
   connect(addAction(edit, "commentMove", 69, QKeySequence(Qt::CTRL | Qt::Key_E)), &QAction::triggered, this,
           [this] { showCommentDialog(); });
-  connect(addLiteralAction(edit, "addX", QStringLiteral("Add x"), QKeySequence(Qt::CTRL | Qt::Key_X)),
+  connect(addAction(edit, "addX", 322, QKeySequence(Qt::CTRL | Qt::Key_X)),
           &QAction::triggered, this, [this] { window_->ToggleAddX(); });
   edit->addSeparator();
   connect(addAction(edit, "copyText", 302), &QAction::triggered, this, [this] { window_->CopyText(); });
@@ -204,6 +219,8 @@ void TMainWindow::buildPlayCoachMenus() {
   blind->setCheckable(true);
   connect(blind, &QAction::triggered, this, [this] { window_->ToggleBlindPlay(); });
   addAction(play, "offerDraw", 150);
+  connect(addAction(play, "takeBack", 326, QKeySequence(Qt::CTRL | Qt::Key_Z)), &QAction::triggered, this,
+          [this] { window_->TakeBack(); });
 
   QMenu* coach = addMenu(nullptr, 31);
   setupDisabledMenus_.push_back(coach);
@@ -297,8 +314,10 @@ void TMainWindow::buildPanelMenu() {
   connect(addAction(panelMenu_, "hideExtraShort", 269), &QAction::triggered, this,
           [this] { window_->SetExtraShort(false); });
   panelMenu_->addSeparator();
-  addAction(panelMenu_, "removeComments", 246);
-  addAction(panelMenu_, "removeVariations", 276);
+  connect(addAction(panelMenu_, "removeComments", 246), &QAction::triggered, this,
+          [this] { window_->RemoveComments(); });
+  connect(addAction(panelMenu_, "removeVariations", 276), &QAction::triggered, this,
+          [this] { window_->RemoveVariations(); });
 }
 
 void TMainWindow::buildToolBar() {
@@ -354,9 +373,10 @@ void TMainWindow::rebuildLanguageMenu() {
 }
 
 void TMainWindow::chooseLanguage(const QString& name) {
-  const std::string name8 = FromQt(name);
-  ReadLanguage(name8);
-  Settings.LanguageName = name8;
+  if (const std::string error = SwitchLanguage(FromQt(name)); !error.empty()) {
+    services_->ShowError(error);
+    return;
+  }
   ChangeLanguage();
 }
 
@@ -373,8 +393,14 @@ void TMainWindow::UpdateMenus(const TMenuState& state) {
   Action("extendedAnalysis")->setEnabled(state.ExtendedAnalysisEnabled);
   Action("reversed")->setChecked(state.BoardReversed);
   Action("addOnClick")->setChecked(state.AddOnClick);
+  Action("takeBack")->setEnabled(!state.AnalysisMode);
+  // Enabled once the database commands are attached: the modified game can
+  // replace the one it came from.
+  if (QAction* replace = Action("replaceGame"); replace && replace->property("attached").toBool())
+    replace->setEnabled(state.ReplaceGameEnabled);
   for (QMenu* menu : setupDisabledMenus_) menu->setEnabled(state.MenusEnabled);
   toolBar_->setEnabled(state.MenusEnabled);
+  board_->SetDragEnabled(state.MenusEnabled);
   clock_->setVisible(state.ClockVisible);
   replayButton_->setVisible(state.ReplayVisible);
   replayButton_->setIcon(style()->standardIcon(state.ReplayOn ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
@@ -409,6 +435,34 @@ void TMainWindow::SetGamesMenu(const std::vector<TGamesMenuItem>& items) {
       }
     }
   }
+}
+
+void TMainWindow::OpenPdnFile(const std::string& path, const std::function<int(const TPdnOpenFile&)>& pick) {
+  if (window_->SetupMode) return;
+  TPdnOpenFile file;
+  std::string error;
+  int calls = 0;
+  // A long file keeps the window drawing while it is read.
+  const bool read = ReadPdnForList(path, GameSettings.CurrentVariant, file, error, [&calls](uint64_t, uint64_t) {
+    if (++calls % 256 == 0) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return true;
+  });
+  if (!read) {
+    services_->ShowError(PathText(error));
+    return;
+  }
+  if (file.Entries.empty()) {
+    services_->ShowInformation(PathText(path) + " holds no games.");
+    return;
+  }
+  int chosen = 0;
+  if (pick) {
+    chosen = pick(file);
+  } else if (file.Entries.size() > 1) {
+    TPdnListDialog dialog(file, this);
+    chosen = dialog.exec() == QDialog::Accepted ? dialog.Chosen() : -1;
+  }
+  if (chosen >= 0) LoadPdnGame(*window_, file, static_cast<size_t>(chosen));
 }
 
 }  // namespace veltra

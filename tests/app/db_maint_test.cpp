@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/game_window.h"
 #include "app/language.h"
 #include "app/program_folder.h"
@@ -153,6 +155,17 @@ TEST_F(DbMaintTest, AppendAddsTheSelectedGamesToTheMainGame) {
   const auto kids = ChildLists(game->Game());
   ASSERT_EQ(kids[2].size(), 1u);
   EXPECT_EQ(game->Game().CommentsAft[static_cast<size_t>(kids[2][0])], "* W2 - ");
+}
+
+// "Build tree": a book of the database's games beside it, ".cbk" forced,
+// with what it took said afterwards.
+TEST_F(DbMaintTest, BuildTreeMakesABookOfTheGames) {
+  fill({"1. c3-d4 f6-g5 *", "1. c3-d4 b6-a5 1-0", "1. a3-b4 f6-g5 0-1"});
+  commands->BuildTree(folder.dir() + "club.txt", TBuildTreeOptions{});
+  const std::string book = folder.dir() + "club.cbk";
+  EXPECT_TRUE(std::filesystem::exists(book));
+  ASSERT_EQ(services.shown.size(), 1u);
+  EXPECT_EQ(services.shown[0], "info: " + book + ": 5 positions from 3 games.");
 }
 
 }  // namespace

@@ -142,9 +142,15 @@ TEST_F(ExchangeTest, ExportGameAppendsPdnAndWritesRtf) {
   const std::string pdn = contents(folder.dir() + "mine.pdn");
   EXPECT_EQ(count(pdn, "[White \"Ivanov\"]"), 2u);
   EXPECT_EQ(count(pdn, "1. c3-d4 f6-g5 *"), 2u);
-  ASSERT_EQ(services.opened.size(), 2u);
-  EXPECT_EQ(services.opened[0] + "/", folder.dir());
+  // Nothing is opened unasked; the status bar says where the file went.
+  EXPECT_TRUE(services.opened.empty());
+  EXPECT_EQ(services.statuses, std::vector<std::string>(2, "Exported to " + folder.dir() + "mine.pdn"));
 
+  // With "Open files after export": the folder, and a document itself.
+  Settings.OpenAfterExport = true;
+  ExportGameCommand(*game, services, TGameExportFormat::Pdn, chosen);
+  ASSERT_EQ(services.opened.size(), 1u);
+  EXPECT_EQ(services.opened[0] + "/", folder.dir());
   services.opened.clear();
   ExportGameCommand(*game, services, TGameExportFormat::Rtf, folder.dir() + "mine");
   const std::string rtf = contents(folder.dir() + "mine.rtf");
@@ -164,6 +170,7 @@ TEST_F(ExchangeTest, ExportGameAppendsPdnAndWritesRtf) {
 }
 
 TEST_F(ExchangeTest, ExportsOfTheSelectionOrOfTheGameAtTheCursor) {
+  Settings.OpenAfterExport = true;
   makeDatabase(250);
   TExchangeContext c = context();
   // No selection: the game at the cursor, and "Ok".
@@ -234,6 +241,47 @@ TEST_F(ExchangeTest, ImportPdnMakesANewMainDatabaseBesideTheFile) {
   EXPECT_EQ(list.Length(), 100);
 }
 
+// A file without GameType tags imported while another variant is current:
+// the first games are read first, and the user decides before anything is
+// written.
+TEST_F(ExchangeTest, ImportPdnProposesTheVariantThatReadsTheFile) {
+  makeDatabase(2);
+  const std::string before = db.DBNameIdx;
+  std::string pdn;
+  for (int i = 1; i <= 30; ++i) pdn += "[White \"P" + std::to_string(i) + "\"]\n1. c3-d4 f6-g5 2. g3-h4 *\n";
+  const std::string path = folder.dir() + "club.pdn";
+  std::ofstream(path) << pdn;
+  game->SetVariant(kCanadian, false);
+  const std::string question =
+      "yesnocancel: Of the first 30 games without a GameType tag, 0 can be read as Canadian and 30 as Russian. "
+      "Import them as Russian?";
+  // Cancel: nothing is written, the open database stays.
+  services.yesNoCancelAnswer = TAnswer::Cancel;
+  TExchangeContext c = context();
+  ImportPdnCommand(c, path);
+  EXPECT_EQ(services.shown, std::vector<std::string>{question});
+  EXPECT_EQ(db.DBNameIdx, before);
+  EXPECT_FALSE(DatabaseExists(folder.dir() + "club.vmd"));
+  // Yes: every game is stored readable, as Russian.
+  services.shown.clear();
+  services.yesNoCancelAnswer = TAnswer::Yes;
+  ImportPdnCommand(c, path);
+  EXPECT_EQ(services.shown, std::vector<std::string>{question});
+  ASSERT_EQ(list.Length(), 30);
+  TGame stored;
+  ASSERT_TRUE(ReadGame(db, list[30].num, false, stored));
+  EXPECT_EQ(stored.Header.TypeOfGame, kRussian);
+  EXPECT_EQ(MainLineLength(stored), 3);
+  EXPECT_EQ(services.statuses.back(), "30 games imported into " + folder.dir() + "club.vmd");
+  // Text that is not PDN is refused before the database closes.
+  services.shown.clear();
+  std::ofstream(folder.dir() + "notes.pdn") << "shopping list\nbread\n";
+  ImportPdnCommand(c, folder.dir() + "notes.pdn");
+  EXPECT_EQ(services.shown, std::vector<std::string>{"error: " + folder.dir() +
+                                                     "notes.pdn is not a PDN file: no tag line and no readable move."});
+  EXPECT_EQ(db.DBNameIdx, folder.dir() + "club.vmd");
+}
+
 TEST_F(ExchangeTest, ImportTxtWritesThePdnBesideTheText) {
   const std::string path = folder.dir() + "games.txt";
   std::ofstream(path) << "Ivanov - Petrov 1-0\n1.c3-d4 f6-g5\nSidorov - Kozlov\n1.a3-b4\n";
@@ -249,6 +297,7 @@ TEST_F(ExchangeTest, ImportTxtWritesThePdnBesideTheText) {
 }
 
 TEST_F(ExchangeTest, HtmlExportLocallyAndByUpload) {
+  Settings.OpenAfterExport = true;
   ImportFromText(*game, "1. c3-d4 f6-g5");
   game->Game().WhiteName = "Ivanov";
   const TGame& current = game->Game();
@@ -370,6 +419,7 @@ TEST_F(ExchangeTest, FoldersNamedInCyrillic) {
   EXPECT_NE(dbw->Caption().find(Utf8ToCodePage(text + ".vmd", "CP1251")), std::string::npos);
   // The exports write into the folder under its own name.
   services.opened.clear();
+  Settings.OpenAfterExport = true;
   ExportGameCommand(*game, services, TGameExportFormat::Rtf, dir + "/game");
   EXPECT_TRUE(std::filesystem::exists(dir + "/game.rtf"));
   EXPECT_EQ(services.opened.front(), dir);

@@ -143,6 +143,13 @@ TEST(TreeLayout, CommentsWrapAtTheLastBreakThatFits) {
     EXPECT_EQ(tree.GameTree()[2].attrib, kTreeComment);
     EXPECT_EQ(tree.GameTree()[2].moverel, 0);
   }
+  // A line already full to its edge: the comment starts on the next line
+  // instead of putting a character past the edge (under the scroll bar).
+  TGame g = newGame();
+  const int32_t b = add(g, add(g, 0, 12, 16), 21, 17);
+  g.CommentsAft[b] = "note";
+  const TGameTree tree = layout(g, 18);
+  EXPECT_EQ(picture(tree), (std::vector<std::string>{"[#] 1.12-16 21-17", "note  *"}));
 }
 
 TEST(TreeLayout, GameCommentsAndCommentsBeforeAMove) {

@@ -22,6 +22,7 @@ class FakeServices : public TUiServices {
   TAnswer yesNoCancelAnswer = TAnswer::No;
   std::string clipboard;
   std::vector<std::string> opened;
+  std::vector<std::string> statuses;  // status bar notes
   int sounds = 0;
   int64_t now = 0;
   std::function<void()> onMessageBox;  // runs inside every message box (a nested event loop)
@@ -45,6 +46,7 @@ class FakeServices : public TUiServices {
     opened.push_back(path);
     return true;
   }
+  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
   void PlayMoveSound() override { ++sounds; }
   int64_t NowCentiseconds() override { return now; }
 
@@ -57,7 +59,7 @@ class FakeServices : public TUiServices {
 
 class FakeView : public TGameWindowView {
  public:
-  int repaints = 0, treeShows = 0, treeBuilds = 0, headerReads = 0, searchInfos = 0;
+  int repaints = 0, treeShows = 0, treeBuilds = 0, headerReads = 0, searchInfos = 0, searchClears = 0;
   bool throwOnRepaint = false;
   std::string info, clock, stopText;
   bool stopRunning = false;
@@ -98,7 +100,7 @@ class FakeView : public TGameWindowView {
     ++searchInfos;
     search = output;
   }
-  void ClearSearchInfo() override {}
+  void ClearSearchInfo() override { ++searchClears; }
 };
 
 }  // namespace veltra::testing

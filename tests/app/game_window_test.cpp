@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "app/language.h"
@@ -226,6 +227,52 @@ TEST_F(GameWindowTest, PressesPlayTheMoveTheyDetermine) {
   EXPECT_EQ(lastMoveText(), "h2-g3");
 }
 
+// A press on a piece picks it up: it and the squares it can go to are
+// marked; a press elsewhere or Escape drops it.
+TEST_F(GameWindowTest, PickedUpPieceAndItsTargetsAreMarked) {
+  constexpr int c3 = 10, b4 = 13, d4 = 14, a1 = 1;
+  EXPECT_EQ(window->InputMarks().Selected, 0);
+  window->BoardPress(c3, 0);
+  TInputMarks marks = window->InputMarks();
+  EXPECT_EQ(marks.Selected, c3);
+  EXPECT_EQ(std::set<int>(marks.Targets.begin(), marks.Targets.end()), (std::set<int>{b4, d4}));
+  EXPECT_GE(window->RepaintRequest.load(), 1);
+  window->BoardPress(a1, 0);  // a piece without a move: nothing picked up
+  EXPECT_EQ(window->InputMarks().Selected, 0);
+  window->BoardPress(c3, 0);
+  type("zz");
+  window->ClearInput();
+  EXPECT_EQ(window->InputMarks().Selected, 0);
+  EXPECT_TRUE(window->TypedMove.empty());
+  EXPECT_EQ(view.info, "");
+  window->BoardPress(c3, 0);
+  window->BoardPress(d4, 0);
+  EXPECT_EQ(lastMoveText(), "c3-d4");
+  EXPECT_EQ(window->InputMarks().Selected, 0);
+}
+
+// Play / "Take back": the player's move and the reply to it leave the game.
+TEST_F(GameWindowTest, TakeBackInPlayMode) {
+  window->TakeBack();  // Analysis/view mode: nothing
+  window->PlayMode();
+  type("c3-d4");
+  // A reply by the engine, as its worker hands it over.
+  window->PostEngineResult(window->CurGame, game().CurMovPos, move("f6-g5"));
+  window->Tick();
+  ASSERT_EQ(game().CurMovPos, 2);
+  window->TakeBack();
+  EXPECT_EQ(game().CurMovPos, 0);
+  EXPECT_EQ(MainLineLength(game()), 0);
+  EXPECT_EQ(game().CurBoard.b, StartPosition(kRussian));
+  // Without a reply (a board for two players) one move goes.
+  type("c3-d4");
+  type("f6-g5");
+  window->TakeBack();
+  EXPECT_EQ(game().CurMovPos, 1);
+  EXPECT_EQ(MainLineLength(game()), 1);
+  EXPECT_EQ(game().Header.Result, kResultNone);
+}
+
 TEST_F(GameWindowTest, TypedMovesInAlgebraicAndNumericVariants) {
   const struct {
     TypeOfGame t;
@@ -400,6 +447,26 @@ TEST_F(GameWindowTest, MarksAndCommentsOfTheCurrentMove) {
   window->SetMoveComments("before\r\n", "after\n");
   EXPECT_EQ(game().CommentsBef[1], "before");
   EXPECT_EQ(game().CommentsAft[1], "after");
+}
+
+// The game panel's "Remove comments" and "Remove variations" on the game shown.
+TEST_F(GameWindowTest, RemoveCommentsAndVariationsOfTheCurrentGame) {
+  type("c3-d4f6-g5");
+  window->Back();
+  view.newMoveAnswer = {TNewMoveAnswer::NewVariation, -1};
+  type("b6-a5");  // a side line after c3-d4
+  ASSERT_EQ(game().CurMovPos, 3);
+  game().CommentsBef[0] = "the game";
+  window->SetMoveComments("", "a side line");
+  game().Modified = false;
+  window->RemoveComments();
+  EXPECT_EQ(game().CommentsAft[3], "");
+  EXPECT_EQ(game().CommentsBef[0], "the game");
+  EXPECT_TRUE(game().Modified);
+  window->RemoveVariations();
+  EXPECT_EQ(game().CurMovPos, 1);  // the side line left the main line after c3-d4
+  EXPECT_EQ(game().Header.LastMove, 2);
+  EXPECT_EQ(MainLineLength(game()), 2);
 }
 
 // ---- Set-up mode ------------------------------------------------------------------
@@ -595,6 +662,95 @@ TEST_F(GameWindowTest, VariantChangeNewGameOnAnotherBoardAndRemovalQuestion) {
   window->SetVariant(kRussian, true);
   EXPECT_TRUE(services.shown.empty());  // c3-d4 is good in Russian
   EXPECT_EQ(game().Header.LastMove, 1);
+}
+
+// "Yes" to "Game not saved. Save?" with a save that fails (no database, a
+// write error) keeps the game on every path that would replace it.
+TEST_F(GameWindowTest, AGameThatCouldNotBeSavedIsKept) {
+  int saves = 0;
+  window->SaveGameHook = [&](TGame&) {
+    ++saves;
+    services.ShowInformation("Database not opened.");
+    return false;
+  };
+  services.yesNoCancelAnswer = TAnswer::Yes;
+  const std::vector<std::pair<const char*, std::function<void()>>> paths = {
+      {"new game", [&] { window->NewGame(0); }},
+      {"clear position", [&] { window->EnterSetup(true); }},
+      {"edit current position", [&] { window->EnterSetup(false); }},
+      {"variant on another board", [&] { window->SetVariant(kInternational, false); }},
+      {"window close", [&] { window->GamesMenuClose(); }},
+  };
+  window->GamesMenuNew();  // two open games, so that Close closes one
+  type("c3-d4");
+  for (const auto& [name, act] : paths) {
+    game().Modified = true;
+    const int before = saves;
+    const int current = window->CurGame;
+    services.shown.clear();
+    act();
+    EXPECT_EQ(saves, before + 1) << name;
+    EXPECT_EQ(services.shown.back(), "info: Database not opened.") << name;
+    EXPECT_EQ(window->CurGame, current) << name;
+    EXPECT_FALSE(game().Closed) << name;
+    EXPECT_FALSE(window->SetupMode) << name;
+    EXPECT_EQ(game().Header.TypeOfGame, kRussian) << name;
+    EXPECT_EQ(Settings.TypeOfGame, kRussian) << name;
+    EXPECT_EQ(view.status[0], " Russian") << name;
+    EXPECT_EQ(game().Header.LastMove, 1) << name;
+    EXPECT_TRUE(game().Modified) << name;
+  }
+  // A save that works lets the game go.
+  window->SaveGameHook = [&](TGame& g) {
+    g.Modified = false;
+    return true;
+  };
+  window->NewGame(0);
+  EXPECT_EQ(game().Header.LastMove, 0);
+}
+
+// A press on "[#]" or on a comment (move index 0) goes to the start position.
+TEST_F(GameWindowTest, PressOnTheStartMarkGoesToTheStart) {
+  type("c3-d4");
+  ASSERT_EQ(game().CurMovPos, 1);
+  window->ClickMove(0);
+  EXPECT_EQ(game().CurMovPos, 0);
+  EXPECT_EQ(game().CurBoard.b, StartPosition(kRussian));
+  window->ClickMove(-1);  // no item hit: nothing happens
+  EXPECT_EQ(game().CurMovPos, 0);
+}
+
+// Nothing of the position before stays on show: the search output after
+// set-up and a variant change, the book grid after a move in Play mode, an
+// empty header after set-up, Play mode after cancelled engine games.
+TEST_F(GameWindowTest, NoStaleInformationAfterChanges) {
+  view.searchClears = 0;
+  window->SetVariant(kPool, false);
+  EXPECT_EQ(view.searchClears, 1);
+  window->SetVariant(kRussian, false);
+  window->EnterSetup(false);
+  EXPECT_EQ(view.searchClears, 3);
+  window->SetupDone(0, 1);
+  EXPECT_EQ(game().WhiteName, "Player");
+  EXPECT_FALSE(game().BlackName.empty());
+  EXPECT_FALSE(game().Tournament.empty());
+
+  window->NewGame(0);
+  window->PlayMode();
+  window->OpeningMovesRequest = false;
+  type("c3-d4");
+  EXPECT_TRUE(window->OpeningMovesRequest.load());
+
+  window->Analysis_Mode();
+  window->PrepareEngineGames();
+  EXPECT_FALSE(window->AnalysisMode);
+  window->EngineGamesNotStarted();
+  EXPECT_TRUE(window->AnalysisMode);
+  EXPECT_FALSE(view.menus.ClockVisible);
+  window->PlayMode();
+  window->PrepareEngineGames();
+  window->EngineGamesNotStarted();
+  EXPECT_FALSE(window->AnalysisMode);  // Play mode before: Play mode after
 }
 
 TEST_F(GameWindowTest, ComputeBeforeTheFirstMoveGivesTheEngineSideZero) {

@@ -41,8 +41,10 @@ TEST_F(LanguageTest, BuiltInDefaults) {
   EXPECT_EQ(Lang(318), "Plain FTP (no TLS)");
   for (int n = 1; n <= 318; ++n) EXPECT_FALSE(Lang(n).empty()) << n;
   for (int n = 319; n <= 320; ++n) EXPECT_TRUE(Lang(n).empty()) << n;
+  EXPECT_EQ(Lang(321), "Edit");
+  EXPECT_EQ(Lang(323), "<NO BOOK>");
   EXPECT_TRUE(Lang(0).empty());
-  EXPECT_TRUE(Lang(321).empty());
+  EXPECT_TRUE(Lang(327).empty());
 }
 
 TEST_F(LanguageTest, LineRules) {
@@ -111,9 +113,11 @@ TEST_F(LanguageTest, WriterLines) {
   EXPECT_NE(text.find("\r\n[5] \"Tipo\" ;Type\r\n[6] \"Russian\" ;Russian\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\n[191] \"\xF1ount\" ;\xF1ount\r\n"), std::string::npos);
   EXPECT_EQ(Lang(6), "Russian");
-  // 318 defaults plus entry 319; 320 is empty in both and skipped.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 319);
-  EXPECT_TRUE(text.ends_with("[318] \"Plain FTP (no TLS)\" ;Plain FTP (no TLS)\r\n[319] \"Extra\" ;\r\n"));
+  // 324 defaults plus entry 319; 320 is empty in both and skipped.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 325);
+  EXPECT_NE(text.find("[318] \"Plain FTP (no TLS)\" ;Plain FTP (no TLS)\r\n[319] \"Extra\" ;\r\n[321] \"Edit\""),
+            std::string::npos);
+  EXPECT_TRUE(text.ends_with("[323] \"<NO BOOK>\" ;<NO BOOK>\r\n[324] \"Open PDN\" ;Open PDN\r\n[325] \"Open files after export\" ;Open files after export\r\n[326] \"Take back\" ;Take back\r\n"));
 }
 
 TEST_F(LanguageTest, WrittenFileReadsBackToTheSameTable) {
@@ -131,7 +135,7 @@ TEST_F(LanguageTest, RewriteKeepsEachFilesTextsAndFillsGapsWithDefaults) {
   EXPECT_EQ(RewriteLanguageFiles("German"), 2);
   const std::string spanish = dir_.read("Languages/Spanish.txt");
   EXPECT_TRUE(spanish.starts_with("[1] \"Juego\" ;Game\r\n[2] \"New\" ;New\r\n[3] \"Game information\""));
-  EXPECT_EQ(std::count(spanish.begin(), spanish.end(), '\n'), 318);
+  EXPECT_EQ(std::count(spanish.begin(), spanish.end(), '\n'), 324);  // every entry with a text
   // The current language is loaded again afterwards.
   EXPECT_EQ(Lang(1), "Partie");
   EXPECT_EQ(Lang(3), "Game information");
@@ -153,7 +157,7 @@ TEST_F(LanguageTest, WindowTableAndComposedCaptions) {
   EXPECT_EQ(ExpandEntryList("1-3, 7, 10-11"), (std::vector<int>{1, 2, 3, 7, 10, 11}));
   for (const TLangUsage& u : LangUsage) {
     for (const int n : ExpandEntryList(u.Entries)) {
-      EXPECT_TRUE(n >= 1 && n <= 318) << u.Window << " " << n;
+      EXPECT_TRUE(n >= 1 && n <= kLangCount && !LangTable[n].Default.empty()) << u.Window << " " << n;
     }
   }
   EXPECT_EQ(VariantNameEntry(7), 147);

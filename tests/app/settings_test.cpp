@@ -120,6 +120,24 @@ TEST(Settings, ValuesTheProgramCannotUseTakeTheDefault) {
   EXPECT_EQ(s.Engines[kEnglish].Engine, 1);
 }
 
+TEST(Settings, GameListColumnWidthsAreKeptWhenTheyMakeSense) {
+  const TSettings defaults;
+  const struct {
+    const char* value;
+    std::array<int, kDbListColumns> expected;
+  } cases[] = {
+      {"60,400,250,100,40,30,60", {60, 400, 250, 100, 40, 30, 60}},
+      {"60,400,250,100,40,30", defaults.DbColumnWidths},         // one short
+      {"60,400,250,100,40,30,60,9", defaults.DbColumnWidths},    // one too many
+      {"60,400,250,100,40,30,5", defaults.DbColumnWidths},       // too narrow
+      {"60,400,x,100,40,30,60", defaults.DbColumnWidths},
+  };
+  for (const auto& c : cases) {
+    const TSettings s = readFrom(std::string("[Windows]\nDbColumnWidths=") + c.value + "\n", "/p/");
+    EXPECT_EQ(s.DbColumnWidths, c.expected) << c.value;
+  }
+}
+
 TEST(Settings, WindowsPathsAreReadWithEitherSeparator) {
   const TSettings s = readFrom(
       "[Main]\nDatabase=D:\\Bases\\main.vmd\nFigBKName=pics\\mine\\bk.bmp\n[FTP]\nPass=p\\w\n", "/p/");
@@ -137,7 +155,8 @@ TEST(Settings, FreshFileHoldsEveryKeyInCloseOrder) {
       "HighlightMove=1\nComposerMode=0\nLine3InLine=1\nNotation=0\nTakeChar=1\nResType=1\nBookLevel=2\n"
       "BookMaxMoves=15\nBookMinDraughts=12\nLoadRusAsPool=0\nShowCoords=0\nUseItalPDN=0\nShowJamaican=0\n"
       "PoolWhiteBottom=0\nPoolChessNotation=0\nAutoCapture=1\nLearning=1\nUseLearning=1\nTimeoutMessages=1\n"
-      "SaveGameChanges=1\nEDPath=\nDefEBDir=/p/Bases\nHashReplace=0\nBoardSize=10000\n"
+      "SaveGameChanges=1\nEDPath=\nDefEBDir=/p/Bases\nHashReplace=0\nBoardSize=10000\nBoardReversed=0\n"
+      "OpenAfterExport=0\n"
       "BoardDarkSquares=8421440\nBoardLightSquares=15790307\nFigBKName=/p/Pics/default/bk.bmp\n"
       "FigBSName=/p/Pics/default/bs.bmp\nFigWSName=/p/Pics/default/ws.bmp\nFigWKName=/p/Pics/default/wk.bmp\n"
       "GameColorMainLine=0\nGameColorSecondLine=0\nGameColorThirdLine=32768\nGameColorComment=6316128\n"
@@ -152,7 +171,7 @@ TEST(Settings, FreshFileHoldsEveryKeyInCloseOrder) {
         "SpantsirettiEngine=Spantsiretti.eng\n", "ThaiEngine=Thai.eng\nRussianBook=/p/Books/Russian.cbk\n",
         "PoolBook=/p/Books/Russian.cbk\n", "SpantsBook=/p/Books/Spants.cbk\n",
         "ThaiBook=/p/Books/Thai.cbk\n\n[Windows]\nMainWidth=645\nMainHeight=444\nMainLeft=215\nMainTop=109\n"
-        "MainMaximized=1\n\n[FTP]\nSite=\nUser=\nPass=\nFolder=\nFileName=\nWebFolder=\n"}) {
+        "MainMaximized=1\nDbColumnWidths=55,309,309,100,40,30,60\n\n[FTP]\nSite=\nUser=\nPass=\nFolder=\nFileName=\nWebFolder=\n"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   }
   const std::string upload = "WebFolder=\nPlainFtp=0\nServiceHost=\nServiceUser=\nServicePass=\nServiceAddress=\n";

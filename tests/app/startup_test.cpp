@@ -18,6 +18,7 @@ class RecordingWindows : public TAppWindows {
   bool modified = false;
   SaveAnswer answer = SaveAnswer::No;
   std::string database;
+  TScreenRect screen{0, 0, 1600, 1000};
 
   void ResetOpenGames() override { calls.push_back("ResetOpenGames"); }
   void SetPlayingMode(bool play) override { calls.push_back(play ? "PlayMode" : "AnalysisMode"); }
@@ -38,6 +39,7 @@ class RecordingWindows : public TAppWindows {
                     std::to_string(edb));
   }
   void SetVariant(TypeOfGame v) override { calls.push_back("SetVariant " + std::to_string(v)); }
+  TScreenRect AvailableScreen() override { return screen; }
   void MaximizeMainWindow() override { calls.push_back("Maximize"); }
   void SetMainBounds(int l, int t, int w, int h) override {
     calls.push_back("Bounds " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(w) + " " +
@@ -51,6 +53,7 @@ class RecordingWindows : public TAppWindows {
     database = path;
   }
   void NewGame() override { calls.push_back("NewGame"); }
+  void SetBoardReversed(bool reversed) override { calls.push_back(reversed ? "Reversed" : "NotReversed"); }
   void LoadMoveSound() override { calls.push_back("LoadMoveSound"); }
   void BuildGamesMenu() override { calls.push_back("BuildGamesMenu"); }
   void ShowFirstRunSetup() override { calls.push_back("FirstRunSetup"); }
@@ -66,6 +69,7 @@ class RecordingWindows : public TAppWindows {
     return database;
   }
   void CollectSettings(TSettings&) override { calls.push_back("CollectSettings"); }
+  void ShowError(const std::string& text) override { calls.push_back("Error " + text); }
 };
 
 // Records the engine's part.
@@ -125,7 +129,8 @@ TEST_F(StartupTest, FirstRunOnAnEmptyFolder) {
   const std::vector<std::string> calls = run(w);
   const std::vector<std::string> expected = {
       "ResetOpenGames", "AnalysisMode", "ChangeLanguage Game", "ShowInterfaceSettings", "Results 2-0", "Ftp ",
-      "EngineOptions 1 128 600", "SetVariant 1", "Maximize", "SetFonts", "PrepareDatabaseWindow",
+      "EngineOptions 1 128 600", "SetVariant 1", "Bounds 120 75 1360 850", "Maximize",
+      "ApplyLayout 10000", "SetFonts", "PrepareDatabaseWindow",
       "OpenDatabase ", "NewGame", "LoadMoveSound", "BuildGamesMenu", "FirstRunSetup",
       "StopEngine", "CloseDatabase", "CollectSettings"};
   EXPECT_EQ(calls, expected);
@@ -167,7 +172,7 @@ TEST_F(StartupTest, SettingsFromAnEarlierRunAreUsed) {
   ini.LoadFromBytes(
       "[Main]\nplayingmode=1\nTypeOfGame=6\nLanguageName=Italiano\nFigWSName=Pics\\mine\\ws.bmp\n"
       "Database=/db/main.vmd\nSomeday=kept\n[Windows]\nMainMaximized=0\nMainLeft=5\nMainTop=6\n"
-      "MainWidth=700\nMainHeight=500\n[Main]\nBoardSize=480\n[FTP]\nPass=secret\n");
+      "MainWidth=700\nMainHeight=500\n[Main]\nBoardSize=480\nBoardReversed=1\n[FTP]\nPass=secret\n");
   ini.SaveToFile(dir_.dir() + "dudado36.ini");
   dir_.write("Languages/Italiano.txt", "[1] \"Partita\"\n");
   dir_.write("Pics/mine/ws.bmp", "BM");
@@ -183,6 +188,9 @@ TEST_F(StartupTest, SettingsFromAnEarlierRunAreUsed) {
   const auto bounds = std::find(w.calls.begin(), w.calls.end(), "Bounds 5 6 700 500");
   ASSERT_NE(bounds, w.calls.end());
   EXPECT_EQ(*(bounds + 1), "ApplyLayout 480");
+  const auto newGame = std::find(w.calls.begin(), w.calls.end(), "NewGame");
+  ASSERT_NE(newGame, w.calls.end());
+  EXPECT_EQ(*(newGame + 1), "Reversed");  // the new game keeps the board as it was turned
   EXPECT_EQ(w.database, "/db/main.vmd");
   EXPECT_EQ(engine_.calls[12], "AllocateMainHash 128");
   EXPECT_EQ(engine_.calls[13], "LoadHashBase 6");
@@ -195,6 +203,32 @@ TEST_F(StartupTest, SettingsFromAnEarlierRunAreUsed) {
   EXPECT_EQ(back.ReadString("FTP", "Pass", ""), "secret");
   EXPECT_EQ(back.ReadString("Main", "Database", ""), "/db/main.vmd");
   EXPECT_EQ(back.ReadString("Main", "FigWSName", ""), dir_.dir() + "Pics/mine/ws.bmp");
+}
+
+// Stored bounds are moved and cut to lie on the screen; a first start takes
+// a good part of it.
+TEST_F(StartupTest, MainWindowOpensOnTheScreen) {
+  const TScreenRect screen{0, 24, 1280, 776};
+  const struct {
+    TScreenRect stored;
+    bool first;
+    TScreenRect expected;
+  } cases[] = {
+      {{100, 100, 1000, 600}, false, {100, 100, 1000, 600}},
+      {{3000, 2000, 1400, 900}, false, {0, 24, 1280, 776}},  // off the screen and larger than it
+      {{-50, 0, 800, 500}, false, {0, 24, 800, 500}},
+      {{900, 500, 800, 500}, false, {480, 300, 800, 500}},
+      {{215, 109, 645, 444}, true, {96, 82, 1088, 659}},
+  };
+  for (const auto& c : cases) {
+    TSettings s;
+    s.MainLeft = c.stored.Left;
+    s.MainTop = c.stored.Top;
+    s.MainWidth = c.stored.Width;
+    s.MainHeight = c.stored.Height;
+    EXPECT_EQ(MainWindowBounds(s, screen, c.first), c.expected) << c.stored.Left << " " << c.stored.Width;
+    EXPECT_EQ(MainWindowBounds(s, TScreenRect{}, false), c.stored);  // no screen known
+  }
 }
 
 TEST_F(StartupTest, UnsavedGameQuestion) {
@@ -225,7 +259,12 @@ TEST_F(StartupTest, AMissingProgramFolderStopsNothing) {
   InitVeltra(w, engine_hooks_);
   EXPECT_FALSE(LogIsOpen());
   EXPECT_EQ(w.calls.back(), "BuildGamesMenu");
-  EXPECT_TRUE(SaveSettings(w, engine_hooks_));  // the file cannot be written; the close goes on
+  w.calls.clear();
+  // The file cannot be written: the user hears of it, and the close goes on.
+  EXPECT_TRUE(SaveSettings(w, engine_hooks_));
+  const std::string error = "Error Cannot write the settings file " + ProgramFolder +
+                            "dudado36.ini: the settings of this session are not kept.";
+  EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), error), 1);
 }
 
 TEST_F(StartupTest, UnreadableSettingsFileStartsWithDefaults) {

@@ -3,8 +3,9 @@ system: the board frame follows "next" and the arrow keys with the right
 pieces and back, a click on a move shows its position, markup in names stays
 text; the plain page shows its static diagrams.
 
-Frames of pages opened from files reach each other only with Chromium's
---allow-file-access-from-files (a site served over HTTP needs nothing)."""
+Chromium runs without flags that lift its rules for files: pages opened from
+the disk are of different origins to it, so the frames talk through messages
+only, which arrive a moment later (the checks wait for the board)."""
 import os
 import shutil
 import sys
@@ -58,7 +59,7 @@ def main():
 
     options = webdriver.ChromeOptions()
     for arg in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                "--allow-file-access-from-files", "--window-size=1200,800"]:
+                "--window-size=1200,800"]:
         options.add_argument(arg)
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
@@ -71,28 +72,32 @@ def main():
 
         # "next" (the ">" button): c3-d4 is played.
         driver.find_element(By.XPATH, "//input[@value='>']").click()
-        b1 = board(driver)
+        b1 = board_when(driver, lambda b: square(b, "d4") == "2")
         check(square(b1, "c3") == "1" and square(b1, "d4") == "2", "after > : c3 %s d4 %s" % (square(b1, "c3"), square(b1, "d4")))
         # The arrow keys on the board frame: left goes back, right forward twice.
         driver.find_element(By.TAG_NAME, "body").send_keys(Keys.ARROW_LEFT)
-        check(board(driver) == start, "the left arrow did not go back to the start")
+        check(board_when(driver, lambda b: b == start) == start, "the left arrow did not go back to the start")
         driver.switch_to.default_content()
         driver.switch_to.frame(0)
         body = driver.find_element(By.TAG_NAME, "body")
         body.send_keys(Keys.ARROW_RIGHT)
-        body.send_keys(Keys.ARROW_RIGHT)
-        b2 = board(driver)
+        board_when(driver, lambda b: square(b, "d4") == "2")
+        driver.switch_to.default_content()
+        driver.switch_to.frame(0)
+        driver.find_element(By.TAG_NAME, "body").send_keys(Keys.ARROW_RIGHT)
+        b2 = board_when(driver, lambda b: square(b, "g5") == "3")
         check(square(b2, "f6") == "1" and square(b2, "g5") == "3", "after two right arrows")
         # "rev." turns the board string.
         driver.find_element(By.XPATH, "//input[@value='rev.']").click()
-        check(board(driver) == b2[::-1], "rev. did not turn the board")
+        check(board_when(driver, lambda b: b == b2[::-1]) == b2[::-1], "rev. did not turn the board")
         driver.find_element(By.XPATH, "//input[@value='rev.']").click()
+        board_when(driver, lambda b: b == b2)
 
         # A click on the variation 1...f6-e5 in the game frame, then on its capture.
         driver.switch_to.default_content()
         driver.switch_to.frame("game")
         driver.find_element(By.PARTIAL_LINK_TEXT, "f6-e5").click()
-        bv = board(driver)
+        bv = board_when(driver, lambda b: square(b, "e5") == "3")
         check(square(bv, "e5") == "3" and square(bv, "f6") == "1" and square(bv, "g5") == "1", "variation position")
         driver.switch_to.default_content()
         driver.switch_to.frame("game")

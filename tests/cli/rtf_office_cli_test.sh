@@ -11,7 +11,7 @@
 FONTS="$(cd "$(dirname "$0")/../../data/fonts" && pwd)"
 cd "$TMP" || exit 1
 for tool in soffice pdftotext pdftoppm python3; do
-  command -v $tool >/dev/null 2>&1 || fail "$tool is missing (scripts/install-deps installs it)"
+  command -v $tool >/dev/null 2>&1 || fail "$tool is missing (scripts/install-deps --tests installs it)"
 done
 
 cat > games.pdn <<'EOF'

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -56,6 +58,65 @@ TEST(BoardPainter, SquaresPiecesAndBands) {
   EXPECT_EQ(canvas.pixel(100, 100), look.Window.rgb());
   EXPECT_EQ(canvas.pixel(100, 820), look.Window.rgb());
   EXPECT_NE(canvas.pixel(centreOnCanvas(spants, 1)), dark);
+}
+
+// Coordinates: the numbered boards carry their square numbers inside the
+// squares (the top-left corner of square 1 changes), the algebraic ones keep
+// letters and numbers in the margin; a picked-up piece is framed and its
+// targets get a dot.
+TEST(BoardPainter, SquareNumbersAndInputMarks) {
+  TPiecePictures pieces;
+  TBoardLook look;
+  QImage plain, marked;
+  const TBoardScene intl = startScene(kInternational);
+  PaintBoardCanvas(plain, intl, look, pieces);
+  look.ShowCoords = true;
+  PaintBoardCanvas(marked, intl, look, pieces);
+  const TCanvasRect one = SquareRect(BoardGeometryFor(kInternational, false), 1, false);
+  int changed = 0;
+  for (int y = one.y; y < one.y + one.h / 3; ++y)
+    for (int x = one.x; x < one.x + one.w / 3; ++x) changed += plain.pixel(x, y) != marked.pixel(x, y);
+  EXPECT_GT(changed, 20);
+  // Russian: the square numbers are not drawn, the margin holds the labels.
+  const TBoardScene russian = startScene(kRussian);
+  PaintBoardCanvas(marked, russian, look, pieces);
+  look.ShowCoords = false;
+  PaintBoardCanvas(plain, russian, look, pieces);
+  EXPECT_EQ(plain.copy(42, 42, 100, 100), marked.copy(42, 42, 100, 100));
+  EXPECT_NE(plain.copy(0, 42, 40, 800), marked.copy(0, 42, 40, 800));
+
+  TBoardScene picked = russian;
+  picked.Selected = 10;
+  picked.Targets = {13, 14};
+  PaintBoardCanvas(marked, picked, look, pieces);
+  EXPECT_NE(marked.pixel(centreOnCanvas(picked, 14)), look.Dark.rgb());
+  EXPECT_EQ(marked.pixel(centreOnCanvas(picked, 15)), look.Dark.rgb());
+  const TCanvasRect c3 = SquareRect(BoardGeometryFor(kRussian, false), 10, false);
+  EXPECT_EQ(marked.pixel(c3.x + 2, c3.y + c3.h / 2), look.Select.rgb());
+}
+
+// A piece dragged from its square and dropped on another: the press on it,
+// then a press on the square where it was let go.
+TEST(BoardWidget, DragAndDropGivesTwoPresses) {
+  TBoardWidget board;
+  const TBoardScene scene = startScene(kRussian);
+  board.SetScene(scene);
+  board.SetBoardSize(460);
+  QSignalSpy spy(&board, &TBoardWidget::squarePressed);
+  const QPoint from = centreOnCanvas(scene, 10) / 2, to = centreOnCanvas(scene, 14) / 2;
+  QTest::mousePress(&board, Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(board.mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&board, &move);
+  EXPECT_EQ(board.Scene().Dragged, 10);
+  QTest::mouseRelease(&board, Qt::LeftButton, {}, to);
+  ASSERT_EQ(spy.count(), 2);
+  EXPECT_EQ(spy[0][0].toInt(), 10);
+  EXPECT_EQ(spy[1][0].toInt(), 14);
+  EXPECT_EQ(board.Scene().Dragged, 0);
+  // A plain click is one press; set-up mode drags nothing.
+  QTest::mouseClick(&board, Qt::LeftButton, {}, from);
+  EXPECT_EQ(spy.count(), 3);
 }
 
 TEST(BoardWidget, PressesGiveSquareAndButton) {

@@ -200,6 +200,7 @@ TEST_F(EdbGeneratorWindowTest, GeneratesStopsAndGoesOn) {
   window.B()->setValue(0);
   QTest::mouseClick(window.GeneratePart(), Qt::LeftButton);
   EXPECT_TRUE(window.GeneratePart()->isEnabled());
+  EXPECT_EQ(errors, QStringList{QString::fromLatin1(kEdbGenPartNeedsPieces)});  // and says why
 }
 
 TEST_F(EdbGeneratorWindowTest, VariantWithoutDatabasesReportsAndCreatesNoFolder) {

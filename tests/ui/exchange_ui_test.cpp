@@ -64,6 +64,7 @@ class ExchangeUiTest : public ::testing::Test {
 };
 
 TEST_F(ExchangeUiTest, MenusImportFromTextAndExportGame) {
+  Settings.OpenAfterExport = true;
   for (const char* name : {"importText", "exportGame"}) EXPECT_TRUE(main_->Action(name)->isEnabled()) << name;
   for (const char* name : {"importPdn", "importTxt", "exportPdn", "exportRtf"})
     EXPECT_TRUE(form_->Action(name)->isEnabled()) << name;
@@ -124,6 +125,7 @@ void onNextDialog(std::function<void(Dialog&)> act) {
 }
 
 TEST_F(ExchangeUiTest, ExportGameAsHtmlIntoAFolderNamedInCyrillic) {
+  Settings.OpenAfterExport = true;
   ImportFromText(main_->Window(), "1. c3-d4 f6-g5");
   main_->Window().Game().WhiteName = "Ivanov";
   const std::string dir = home_.dir() + "\xD0\x9F\xD0\xB0\xD1\x80\xD1\x82\xD0\xB8\xD0\xB8";  // "Партии"

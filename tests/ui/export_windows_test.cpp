@@ -18,6 +18,7 @@
 #include "app/language.h"
 #include "app/program_folder.h"
 #include "database/db_access.h"
+#include "ui/board_widget.h"
 #include "ui/db/html_export_hooks.h"
 #include "ui/diagram_commands.h"
 #include "ui/main_window.h"
@@ -41,6 +42,11 @@ TEST(ExportWindows, MainWindowPaintsDiagramsAsTheRasterDoes) {
     ASSERT_EQ(painted.Width, 230);
     // The centres of a light square and of an empty dark square (a8, a5).
     for (auto [x, y] : {std::pair{24, 24}, std::pair{24, 99}}) EXPECT_EQ(painted.At(x, y), raster.At(x, y)) << x << "," << y;
+    // Blind play hides the pieces on the board, never in a diagram.
+    window.Window().ToggleBlindPlay();
+    window.Window().Tick();
+    ASSERT_TRUE(window.Board()->Look().Blind);
+    EXPECT_TRUE(DrawDiagram(StartPosition(kRussian), kRussian, false, 230).Pixels == painted.Pixels);
     window.SetCloseSequence(false);
   }
   if (MainDatabase.DBOpened) CloseDatabase(MainDatabase);

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -198,6 +199,64 @@ TEST_F(MainWindowTest, ChangeLanguageRecaptionsEverything) {
   EXPECT_EQ(window_->Action("reversed")->text(), QStringLiteral("Gedreht"));
   EXPECT_EQ(window_->findChild<QPushButton*>(QStringLiteral("setupDone"))->text(), QStringLiteral("Fertig"));
   EXPECT_EQ(window_->findChild<QPushButton*>(QStringLiteral("stop"))->text(), QStringLiteral("Los!"));
+}
+
+// View / Language starts each language from the built-in texts, as the
+// Interface dialog does: a text the new language lacks is not the old one's.
+TEST_F(MainWindowTest, LanguageMenuLeavesNoTextOfThePreviousLanguage) {
+  home_.write("Languages/Test.txt", "[1] \"Partie\" ;Game\n[19] \"Gedreht\" ;Reversed\n");
+  home_.write("Languages/Other.txt", "[1] \"Spiel\" ;Game\n");
+  QMenu* languages = window_->findChild<QMenu*>(QStringLiteral("languageMenu"));
+  ASSERT_NE(languages, nullptr);
+  auto choose = [&](const QString& name) {
+    emit languages->aboutToShow();
+    for (QAction* a : languages->actions())
+      if (a->text() == name) a->trigger();
+  };
+  choose(QStringLiteral("Test"));
+  EXPECT_EQ(window_->Action("reversed")->text(), QStringLiteral("Gedreht"));
+  choose(QStringLiteral("Other"));
+  EXPECT_EQ(Settings.LanguageName, "Other");
+  EXPECT_EQ(window_->menuBar()->actions()[0]->text(), QStringLiteral("Spiel"));
+  EXPECT_EQ(window_->Action("reversed")->text(), QStringLiteral("Reversed"));
+}
+
+// "Replace game" follows the modified game once the database commands are
+// there; the game panel's "Remove comments" and "Remove variations" work.
+TEST_F(MainWindowTest, ReplaceGameAndPanelRemovalsAreOffered) {
+  QAction* replace = window_->Action("replaceGame");
+  EXPECT_FALSE(replace->isEnabled());
+  press(c3);
+  press(d4);
+  EXPECT_TRUE(replace->isEnabled());
+  for (const char* name : {"removeComments", "removeVariations"}) EXPECT_TRUE(window_->Action(name)->isEnabled()) << name;
+  window_->Window().SetMoveComments("", "a note");
+  window_->Action("removeComments")->trigger();
+  EXPECT_EQ(game().CommentsAft[1], "");
+  // Escape drops a picked-up piece.
+  press(f6);
+  EXPECT_EQ(window_->Board()->Scene().Selected, f6);
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(window_->Board()->Scene().Selected, 0);
+}
+
+// Game / "Open PDN" on a file: its games to pick from; the one picked is
+// the window's game, without a database.
+TEST_F(MainWindowTest, OpenPdnLoadsThePickedGame) {
+  home_.write("club.pdn", "[White \"Ivanov\"]\n[Black \"Petrov\"]\n1. c3-d4 f6-g5 *\n\n"
+                          "[White \"Sidorov\"]\n[Black \"Kozlov\"]\n1. a3-b4 *\n");
+  size_t listed = 0;
+  window_->OpenPdnFile(home_.dir() + "club.pdn", [&](const TPdnOpenFile& file) {
+    listed = file.Entries.size();
+    return 1;
+  });
+  settle();
+  EXPECT_EQ(listed, 2u);
+  EXPECT_EQ(game().WhiteName, "Sidorov");
+  EXPECT_EQ(MainLineLength(game()), 1);
+  window_->OpenPdnFile(home_.dir() + "none.pdn");
+  EXPECT_NE(services_.shown.back().find("does not exist"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, DeveloperMenuAppearsWithCtrlF11) {

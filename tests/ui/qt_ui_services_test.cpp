@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
+#include <QStatusBar>
+
 #include "app/settings.h"
 
 namespace veltra {
@@ -14,6 +17,15 @@ TEST(QtUiServices, ClipboardKeepsEightBitTexts) {
   Settings.CodePage = "CP1251";
   services.SetClipboardText(moscow);
   EXPECT_EQ(services.ClipboardText(), moscow);
+}
+
+// The note of an export goes to the status bar of the window.
+TEST(QtUiServices, StatusNoteGoesToTheWindowsStatusBar) {
+  QMainWindow window;
+  TQtUiServices services;
+  services.SetParent(&window);
+  services.ShowStatus("Exported to /tmp/x.pdn");
+  EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Exported to /tmp/x.pdn"));
 }
 
 TEST(QtUiServices, MoveSoundIsAWaveAndPlaysSilentlyWithoutDevice) {

@@ -9,7 +9,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMediaDevices>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QUrl>
 #include <QtEndian>
 #include <cmath>
@@ -69,6 +71,20 @@ TQtUiServices::~TQtUiServices() {
 
 void TQtUiServices::ShowInformation(const std::string& text) {
   QMessageBox::information(parent_, title(), ToQt(text));
+}
+
+void TQtUiServices::ShowStatus(const std::string& text) {
+  // The active window's status bar (the database window's while it is
+  // shown), else the main window's.
+  QWidget* window = QApplication::activeWindow() ? QApplication::activeWindow() : parent_.data();
+  for (QWidget* w : {window, parent_.data()}) {
+    if (!w) continue;
+    auto* main = qobject_cast<QMainWindow*>(w);
+    if (auto* bar = main ? main->statusBar() : w->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+      bar->showMessage(ToQt(text), 10000);
+      return;
+    }
+  }
 }
 
 void TQtUiServices::ShowError(const std::string& text) { QMessageBox::critical(parent_, title(), ToQt(text)); }

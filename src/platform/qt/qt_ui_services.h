@@ -34,6 +34,7 @@ class TQtUiServices : public TUiServices {
   std::string ClipboardText() override;
   void SetClipboardText(const std::string& text) override;
   bool OpenWithDefaultProgram(const std::string& pathOrUrl) override;
+  void ShowStatus(const std::string& text) override;
   void PlayMoveSound() override;
 
   // Makes the move sound (start-up); PlayMoveSound makes it when needed.

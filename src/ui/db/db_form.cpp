@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolBar>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -56,6 +57,10 @@ TDatabaseForm::TDatabaseForm(TUiServices* services, QWidget* parent) : QDialog(p
   layout->addWidget(panel_, 1);
   caption_ = new QLabel(this);
   layout->addWidget(caption_);
+  // Where exports went, and the like.
+  auto* status = new QStatusBar(this);
+  status->setSizeGripEnabled(false);
+  layout->addWidget(status);
   progress_ = new TFImpCHB(this);
   preview_ = new TPreviewWindow(this);
   connect(preview_, &TPreviewWindow::closed, this, [this] {
@@ -217,8 +222,13 @@ void TDatabaseForm::chooseDatabase() {
   std::string folder = Settings.DefEbDir;
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder = ProgramFolder + "Bases";
-  const QString path = QFileDialog::getOpenFileName(this, LangQ(102), QtFromPath(folder),
-                                                    QStringLiteral("Veltra Moranthe Database (*.vmd *.VMD)"));
+  // A name that does not exist yet is taken too: the database window then
+  // offers to create it ("Create new database?").
+  QFileDialog dialog(this, LangQ(102), QtFromPath(folder), QStringLiteral("Veltra Moranthe Database (*.vmd *.VMD)"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().front();
   if (path.isEmpty()) return;
   Settings.DefEbDir = PathFromQt(QFileInfo(path).absolutePath());
   OpenDatabaseFile(PathFromQt(path));

@@ -35,6 +35,12 @@ TDatabaseForm* AttachDatabaseWindow(TMainWindow& main, TUiServices* services) {
   });
   connect("save", [&main, &logic] { logic.SaveGame(main.Window().Game()); });
   connect("saveAsNew", [&logic] { logic.SaveAsNew(); });
+  connect("replaceGame", [&logic] { logic.ReplaceLoaded(); });
+  // The tool button follows the game's modified state from now on.
+  if (QAction* replace = main.Action("replaceGame")) {
+    replace->setProperty("attached", true);
+    replace->setEnabled(main.Window().MenuState().ReplaceGameEnabled);
+  }
   connect("loadPrevious", [&logic] { logic.LoadPrevious(); });
   connect("loadNext", [&logic] { logic.LoadNext(); });
   connect("deleteGame", [&logic] { logic.DeleteLoaded(); });

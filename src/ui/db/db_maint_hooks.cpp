@@ -53,6 +53,7 @@ class TMaintHooks : public QObject {
   void matchGames();
   void numberGames();
   void tournaments();
+  void buildTree();
 
   TDatabaseForm& form_;
   TDBLogList* log_;
@@ -78,6 +79,21 @@ void TMaintHooks::Attach() {
   connectAction("matchGames", [this] { matchGames(); });
   connectAction("tournamentsList", [this] { tournaments(); });
   connectAction("append", [&c] { c.Append(); });
+  connectAction("buildTree", [this] { buildTree(); });
+}
+
+void TMaintHooks::buildTree() {
+  if (!commands_.Ready()) return;
+  TBuildTreeDialog dialog(&form_);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const std::string book = Settings.Engines[GameSettings.CurrentVariant].Book;
+  const QString path = QFileDialog::getSaveFileName(&form_, LangQ(118), QtFromPath(book),
+                                                    QStringLiteral("Veltra Moranthe Book/Tree (*.cbk *.CBK)"), nullptr,
+                                                    QFileDialog::DontConfirmOverwrite);
+  if (path.isEmpty()) return;
+  form_.setEnabled(false);
+  commands_.BuildTree(PathFromQt(path), dialog.Options());
+  form_.setEnabled(true);
 }
 
 void TMaintHooks::copy() {

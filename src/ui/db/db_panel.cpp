@@ -7,9 +7,12 @@
 #include <QStandardItemModel>
 
 #include "app/language.h"
+#include "app/settings.h"
 #include "platform/qt/qt_convert.h"
 
 namespace veltra {
+
+static_assert(kDbListColumns == kListColumns);
 
 namespace {
 
@@ -67,7 +70,18 @@ void TDBPanel::columnsChanged() {
   std::array<int, kListColumns> widths{};
   for (int k = 0; k < kListColumns; ++k) widths[static_cast<size_t>(k)] = header_->sectionSize(k);
   logic_.Panel.SetColumnWidths(widths);
+  // Widths the user set are kept for the next start.
+  if (restored_) std::copy(widths.begin(), widths.end(), Settings.DbColumnWidths.begin());
   update();
+}
+
+void TDBPanel::RestoreColumnWidths() {
+  {
+    const QSignalBlocker block(header_);
+    for (int k = 0; k < kListColumns; ++k) header_->resizeSection(k, Settings.DbColumnWidths[static_cast<size_t>(k)]);
+  }
+  restored_ = true;
+  columnsChanged();
 }
 
 void TDBPanel::resizeEvent(QResizeEvent*) {

@@ -22,6 +22,9 @@ class TDBPanel : public QWidget {
 
   // The scroll bar and the header texts again from the logic's state.
   void Sync();
+  // The column widths of the settings (start-up); from then on the user's
+  // changes go into the settings.
+  void RestoreColumnWidths();
   // Header captions from the language (the tournament column shows "Moves
   // list" in moves-list mode).
   void Recaption();
@@ -48,6 +51,7 @@ class TDBPanel : public QWidget {
   QStandardItemModel* headerModel_ = nullptr;
   QScrollBar* scroll_ = nullptr;
   int wheelRest_ = 0;  // wheel angle not yet turned into notches
+  bool restored_ = false;          // RestoreColumnWidths has run
   bool movesListCaption_ = false;  // the tournament column's caption says "Moves list"
 };
 

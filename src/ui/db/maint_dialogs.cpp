@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -308,6 +309,26 @@ TNumberField TNumberGames::Field() const {
     if (fields_[i]->isChecked()) return kFields[i];
   }
   return TNumberField::Round;
+}
+
+// ---- TBuildTreeDialog ----------------------------------------------------------------------------------
+
+TBuildTreeDialog::TBuildTreeDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(LangQ(118));
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  maxMoves_ = spin(1, 255, 255, this);
+  minPieces_ = spin(0, 40, 0, this);
+  form->addRow(LangQ(204), maxMoves_);
+  form->addRow(LangQ(205), minPieces_);
+  layout->addLayout(form);
+  clear_ = new QCheckBox(LangQ(206), this);
+  layout->addWidget(clear_);
+  layout->addWidget(OkCancelButtons(this));
+}
+
+TBuildTreeOptions TBuildTreeDialog::Options() const {
+  return {maxMoves_->value(), minPieces_->value(), clear_->isChecked()};
 }
 
 // ---- TDBLogList ----------------------------------------------------------------------------------------

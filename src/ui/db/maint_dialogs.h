@@ -1,7 +1,7 @@
 // Dialogs of the database window's batch-editing commands: "EditTables"
 // (`TEditTables`), "Headers Edit" (`THeadersEdit`), "Match games"
 // (`TFMatchPar`), the tournaments list (`TListForm`), "Number the games"
-// (`TNumberGames`), and the list window that shows the lines of "Check
+// (`TNumberGames`), "Build tree" (`TBuildTreeDialog`), and the list window that shows the lines of "Check
 // database" (`TDBLogList`). Each only collects what the person chose; the
 // commands live in app/db_maint.h.
 #pragma once
@@ -106,6 +106,20 @@ class TNumberGames : public QDialog {
  private:
   QSpinBox* start_ = nullptr;
   std::vector<QRadioButton*> fields_;
+};
+
+// "Build tree": "Maximum moves", "Minimum draughts", "Clear existing statistics".
+class TBuildTreeDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TBuildTreeDialog(QWidget* parent = nullptr);
+  TBuildTreeOptions Options() const;
+
+ private:
+  QSpinBox* maxMoves_ = nullptr;
+  QSpinBox* minPieces_ = nullptr;
+  QCheckBox* clear_ = nullptr;
 };
 
 class TDBLogList : public QDialog, public TDBMaintLog {

@@ -130,7 +130,10 @@ void TEDB1::readFields() {
 
 void TEDB1::start(bool full) {
   readFields();
-  if (!(full ? model_.StartFull() : model_.StartPartial())) return;
+  if (!(full ? model_.StartFull() : model_.StartPartial())) {
+    if (const std::string error = model_.TakeError(); !error.empty() && ShowError) ShowError(ToQt(error));
+    return;
+  }
   memo_->clear();
   label1_->clear();
   setRunning(true);

@@ -50,6 +50,7 @@ TInterfaceDialog::TInterfaceDialog(TInterfaceOptions& options, QWidget* parent) 
   autoCapture_ = box("autoCapture", general, [this](bool on) { options_.AutoCapture = on; });
   askSave_ = box("askSave", general, [this](bool on) { options_.SaveGameChanges = on; });
   timeout_ = box("timeoutMessages", general, [this](bool on) { options_.TimeoutMessages = on; });
+  openAfterExport_ = box("openAfterExport", general, [this](bool on) { options_.OpenAfterExport = on; });
   composer_ = box("composerMode", general, [this](bool on) { options_.SetComposerMode(on); });
   motion_ = box("motion3d", general, [this](bool on) { options_.Motion3D = on; });
   userLabel_ = new QLabel(general);
@@ -73,7 +74,7 @@ TInterfaceDialog::TInterfaceDialog(TInterfaceOptions& options, QWidget* parent) 
   grid->addWidget(resultGroup_, 1, 1, 2, 1);
   int n = 0;
   for (QCheckBox* b : {sound_, highlight_, coords_, italianTags_, lastLine_, autoCapture_, askSave_, timeout_,
-                       composer_, motion_}) {
+                       composer_, motion_, openAfterExport_}) {
     grid->addWidget(b, 3 + n / 2, n % 2);
     ++n;
   }
@@ -144,7 +145,7 @@ void TInterfaceDialog::Load() {
       {sound_, o.Sound},           {highlight_, o.HighlightMove},   {coords_, o.ShowCoords},
       {italianTags_, o.UseItalPDN}, {lastLine_, o.Line3InLine},     {autoCapture_, o.AutoCapture},
       {askSave_, o.SaveGameChanges}, {timeout_, o.TimeoutMessages}, {composer_, o.ComposerMode},
-      {motion_, o.Motion3D},        {rusAsPool_, o.LoadRusAsPool},  {jamaican_, o.ShowJamaican},
+      {motion_, o.Motion3D},        {openAfterExport_, o.OpenAfterExport},        {rusAsPool_, o.LoadRusAsPool},  {jamaican_, o.ShowJamaican},
       {chess_, o.PoolChessNotation}, {whiteBottom_, o.PoolWhiteBottom},
   };
   for (const auto& [b, on] : boxes) b->setChecked(on);
@@ -170,6 +171,7 @@ void TInterfaceDialog::Recaption() {
   autoCapture_->setText(LangQ(249));
   askSave_->setText(LangQ(252));
   timeout_->setText(LangQ(253));
+  openAfterExport_->setText(LangQ(325));
   composer_->setText(LangQ(270));
   motion_->setText(QStringLiteral("3D Draughts Motion"));
   userLabel_->setText(LangQ(134));

@@ -55,6 +55,7 @@ class TInterfaceDialog : public QDialog {
   QCheckBox* autoCapture_ = nullptr;
   QCheckBox* askSave_ = nullptr;
   QCheckBox* timeout_ = nullptr;
+  QCheckBox* openAfterExport_ = nullptr;
   QCheckBox* composer_ = nullptr;
   QCheckBox* motion_ = nullptr;
   QLabel* userLabel_ = nullptr;

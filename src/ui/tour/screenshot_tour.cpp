@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QThread>
 
+#include "app/html_export.h"
 #include "app/language.h"
 #include "app/program_folder.h"
 #include "app/results.h"
@@ -16,10 +17,16 @@
 #include "ui/dialogs/interface_dialog.h"
 #include "ui/dialogs/game_info_dialog.h"
 #include "ui/dialogs/new_move_dialog.h"
+#include "ui/dialogs/pdn_list_dialog.h"
 #include "ui/dialogs/select_colors_dialog.h"
 #include "ui/dialogs/set_time_dialog.h"
 #include "ui/db/db_form.h"
+#include "ui/db/html_export_hooks.h"
 #include "ui/db/maint_dialogs.h"
+#include "ui/db/search_dialog.h"
+#include "ui/db/sort_dialog.h"
+#include "ui/dialogs/import_text_dialog.h"
+#include "ui/dialogs/upload_account_dialog.h"
 #include "ui/main_window.h"
 
 namespace veltra {
@@ -32,6 +39,9 @@ constexpr const char* kTourMoves =
     "1. c3-d4 {The most popular opening move.} f6-g5 (1... b6-a5 2. b2-c3 (2. d4-c5 d6:b4 3. a3:c5) "
     "2... a7-b6) (1... f6-e5 2. d4:f6 g7:e5) 2. g3-f4 {Attacking at once.} g7-f6 3. b2-c3 h8-g7 "
     "4. c1-b2 b6-a5 5. f4-e5 d6:f4 6. f2-g3 {Forcing an exchange on the next move.} *";
+
+// Players of the listed games of the "Open PDN" picture.
+constexpr const char* kPdnPlayers[][2] = {{"Ivanov", "Petrov"}, {"Sidorov", "Ivanov"}, {"Petrov", "Kuznetsov"}};
 
 // Lets the window lay itself out and run its timer duties.
 void settle(TMainWindow& w) {
@@ -79,6 +89,11 @@ void databaseDialogShots(TMainWindow& w, const TGame& game, Shot dialogShot) {
   log.AddLine("Damaged moves in Game: #2");
   log.AddLine("Found 1 damaged games, 0 damaged headers.");
   dialogShot(log, "db6-check-log");
+  TFSearch search(form.Logic(), [] { return static_cast<const TBrd*>(nullptr); }, &w);
+  search.Prepare();
+  dialogShot(search, "db7-search");
+  TSortDialog sort(true, &w);
+  dialogShot(sort, "db8-sort");
   CloseDatabase(db);
 }
 
@@ -107,6 +122,20 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
     game.NewGame(0);
     shot(b.name);
   }
+  // Coordinates: the square numbers of a numbered board, the letters and
+  // numbers of an algebraic one with a picked-up piece and its targets.
+  Settings.ShowCoords = true;
+  w.ApplyBoardSettings();
+  game.SetVariant(kInternational, false);
+  game.NewGame(0);
+  shot("3b-international-numbers");
+  game.SetVariant(kRussian, false);
+  game.NewGame(0);
+  game.BoardPress(10, 0);
+  shot("1b-russian-picked-up");
+  game.ClearInput();
+  Settings.ShowCoords = false;
+  w.ApplyBoardSettings();
 
   // A game with variations and comments, shown at its fourth move.
   game.Game().Modified = false;
@@ -182,6 +211,25 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
     dialogShot(engineDialog, "d8-engine-options");
     TGameAnalysisDialog analysisDialog(&w);
     dialogShot(analysisDialog, "d9-game-analysis");
+    THtmlExportDialog html(&w);
+    html.Load(HtmlExportParams, Settings.Ftp);
+    dialogShot(html, "d11-export-html");
+    TUploadAccountDialog upload(&w);
+    upload.Load(Settings.Ftp);
+    dialogShot(upload, "d12-upload-account");
+    TImportTextDialog importText(&w);
+    importText.Recaption();
+    dialogShot(importText, "d13-import-text");
+    TPdnOpenFile pdn;
+    pdn.Path = ProgramFolder + "club.pdn";
+    pdn.Variant = kRussian;
+    for (const auto& p : kPdnPlayers)
+      pdn.Entries.push_back({p[0], p[1], "Club championship", "2024.05.07", "1-1", 23, true});
+    pdn.Entries.back().Readable = false;
+    TPdnListDialog pdnList(pdn, &w);
+    dialogShot(pdnList, "d14-open-pdn");
+    TBuildTreeDialog buildTree(&w);
+    dialogShot(buildTree, "d15-build-tree");
   }
   databaseDialogShots(w, g, dialogShot);
   written << RunDatabaseScreenshots(w, folder);
