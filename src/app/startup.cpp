@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/build_info.h"
 #include "app/files.h"
 #include "app/log_file.h"
 #include "app/program_folder.h"
@@ -72,9 +73,10 @@ void InitVeltra(TAppWindows& w, const TEngineHooks& engine) {
   if (ProgramFolder.empty() || ProgramFolder.back() != '/') ProgramFolder += '/';
   // 3. The log; a log that cannot be opened stays off without a word.
   OpenLog(ProgramFolder + kLogFileName);
-  // 4. The start lines.
+  // 4. The start lines, and the version and build that started.
   WriteLog(".");
   WriteLog("Program started.");
+  WriteLog(VersionLine());
   // 5. The settings file; a missing one gives every default.
   SettingsFile.LoadFromFile(ProgramFolder + kSettingsFileName);
   const bool firstStart = !SettingsFile.Find("Windows", "MainWidth");

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/build_info.h"
 #include "app/codepage.h"
 #include "app/files.h"
 #include "app/ini_file.h"
@@ -241,7 +242,10 @@ void printIndented(FILE* out, const char* text, const char* indent) {
 void printUsage(FILE* out) {
   std::fprintf(out,
                "usage: veltra-cli [--home DIR] COMMAND [ARGS]\n"
-               "       veltra-cli COMMAND --help   (what a command does, with an example)\n\ncommands:\n");
+               "       veltra-cli COMMAND --help   (what a command does, with an example)\n"
+               "       veltra-cli --version        (the version and the build)\n\n"
+               "Draughts in a terminal: what the desktop program veltra does with games,\n"
+               "positions, game databases, opening books and endgame databases.\n\ncommands:\n");
   for (const auto& c : sortedCommands()) printIndented(out, c.usage, "  ");
   std::fprintf(out,
                "\nVARIANT is a name (russian, english, brazilian, pool, italian, international,\n"
@@ -291,6 +295,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string name = args[0];
+  if (name == "--version") {
+    std::fputs(veltra::VersionText("veltra-cli").c_str(), stdout);
+    return 0;
+  }
   if (name == "help" || isHelp(name)) {
     if (args.size() > 1) {
       for (const Command& c : registry()) {

@@ -1,11 +1,9 @@
 // veltra: the desktop program.
 //
-//   veltra [--home DIR] [FILE.pdn]
+//   veltra [--home DIR] [FILE.pdn] | --version | --help
 //
-// The program folder (settings, log, data) is DIR, else $VELTRA_HOME, else
-// the executable's folder when the data lies beside it, else
-// $XDG_DATA_HOME/veltra seeded with the shipped data. Without a display the
-// program says so and names the command-line tool instead.
+// The program folder is chosen as the help text below says. Without a
+// display the program says so and names the command-line tool instead.
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
@@ -14,17 +12,37 @@
 #include <vector>
 
 #include "app/analysis_thread.h"
+#include "app/build_info.h"
 #include "app/engine_setup.h"
 #include "app/pdn_open.h"
 #include "app/program_folder.h"
 #include "app/startup.h"
-#include "ui/dialogs/about_dialog.h"
 #include "ui/main_window.h"
 #include "ui/tour/export_tour.h"
 #include "ui/tour/screenshot_tour.h"
 #include "platform/qt/qt_child_process.h"
 
 namespace {
+
+constexpr const char* kHelp =
+    "usage: veltra [--home DIR] [FILE.pdn]\n"
+    "       veltra --version | --help\n"
+    "\n"
+    "The desktop draughts program: play, record and analyse games of twelve variants\n"
+    "(Russian, English, Brazilian, Pool, Italian, International, Czech, Spanish,\n"
+    "Frisian, Spantsiretti, Canadian, Thai), keep them in game databases and exchange\n"
+    "them as PDN. The command-line tool veltra-cli does the same work in a terminal.\n"
+    "\n"
+    "options:\n"
+    "  --home DIR  use DIR as the program folder (settings, log, databases, books,\n"
+    "              engine files); the environment variable VELTRA_HOME does the same\n"
+    "  --version   print the version and the build\n"
+    "  --help      print this text\n"
+    "  FILE.pdn    open this PDN file: its games are listed to pick one\n"
+    "\n"
+    "Without --home or VELTRA_HOME the program folder is the program's own folder when\n"
+    "the shipped data lies beside it (a build), otherwise $XDG_DATA_HOME/veltra\n"
+    "(~/.local/share/veltra), which the first start fills with the shipped data.\n";
 
 bool displayAvailable() {
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -35,6 +53,11 @@ bool displayAvailable() {
 
 int main(int argc, char** argv) {
   using namespace veltra;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--version") return std::fputs(VersionText("veltra").c_str(), stdout) < 0;
+    if (arg == "--help" || arg == "-h") return std::fputs(kHelp, stdout) < 0;
+  }
   if (!displayAvailable()) {
     std::fprintf(stderr, "veltra: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); the command-line tool is %s\n",
                  (ExecutableFolder() + "veltra-cli").c_str());
@@ -45,7 +68,9 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("veltra"));
-  QApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
+  QApplication::setApplicationVersion(QString::fromStdString(ProgramVersion()));
+  // No display name: Qt would append it to every window's title. Message
+  // boxes carry the application title themselves.
   QApplication::setDesktopFileName(QStringLiteral("veltra"));
 
   HubProcessFactory = [] { return MakeQtChildProcess(); };

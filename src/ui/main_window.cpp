@@ -26,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/build_info.h"
 #include "app/language.h"
 #include "app/program_folder.h"
 #include "app/settings.h"
@@ -85,7 +86,7 @@ TMainWindow::TMainWindow(TUiServices* services, QWidget* parent) : QMainWindow(p
     qtServices_->SetParent(this);
     services_ = qtServices_.get();
   }
-  setWindowTitle(QString::fromLatin1(kMainWindowCaption));
+  setWindowTitle(QString::fromStdString(MainWindowCaption()));
   setFocusPolicy(Qt::StrongFocus);
   buildWidgets();
   setWindowIcon(QIcon(QPixmap::fromImage(board_->Pieces().Scaled(TPiecePictures::WhiteKing, 64))));
@@ -604,7 +605,7 @@ void TMainWindow::SetPiecePicture(int slot, const std::string& path) {
 }
 
 void TMainWindow::ShowLanguageHint(LanguageHint hint) {
-  auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
+  auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdString(ApplicationTitle()),
                               hint == LanguageHint::Italian
                                   ? QStringLiteral("Italian draughts: choose Game / Type / Italian.")
                                   : QStringLiteral("Portuguese draughts is played under the Brazilian rules: "

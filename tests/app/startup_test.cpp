@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/build_info.h"
 #include "app/log_file.h"
 #include "app/program_folder.h"
 #include "temp_folder.h"
@@ -140,7 +141,8 @@ TEST_F(StartupTest, FirstRunOnAnEmptyFolder) {
   EXPECT_EQ(std::vector<std::string>(engine_.calls.begin() + 12, engine_.calls.end()),
             (std::vector<std::string>{"AllocateMainHash 128", "LoadHashBase 1", "PrepareVariant 1",
                                       "OpenBook Books/Russian.cbk", "SaveLearning Learn/Export/Russian.lrn"}));
-  EXPECT_EQ(dir_.read("dudado36.log"), "[2026-12-12 10:00:00] .\n[2026-12-12 10:00:00] Program started.\n");
+  EXPECT_EQ(dir_.read("dudado36.log"), "[2026-12-12 10:00:00] .\n[2026-12-12 10:00:00] Program started.\n"
+                                       "[2026-12-12 10:00:00] " + VersionLine() + "\n");
   EXPECT_FALSE(LogIsOpen());
 
   const std::string file = dir_.read("dudado36.ini");
@@ -163,8 +165,9 @@ TEST_F(StartupTest, SecondRunWritesTheSameFileByteForByte) {
   const std::vector<std::string> calls = run(second);
   EXPECT_EQ(dir_.read("dudado36.ini"), once);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "FirstRunSetup"), 0);
-  EXPECT_EQ(dir_.read("dudado36.log").size(), 2 * std::string("[2026-12-12 10:00:00] Program started.\n").size() +
-                                                  2 * std::string("[2026-12-12 10:00:00] .\n").size());
+  const std::string start = "[2026-12-12 10:00:00] .\n[2026-12-12 10:00:00] Program started.\n"
+                            "[2026-12-12 10:00:00] " + VersionLine() + "\n";
+  EXPECT_EQ(dir_.read("dudado36.log"), start + start);
 }
 
 TEST_F(StartupTest, SettingsFromAnEarlierRunAreUsed) {

@@ -40,9 +40,9 @@ const char* const kParamNames[22] = {
     "Use learning",
 };
 
-// Bit extraction is fast on processors with BMI2, except AMD's before the
-// family 19h, which run it in microcode.
-bool extractIsFast() {
+}  // namespace
+
+bool BitExtractionIsFast() {
   __builtin_cpu_init();
   if (!__builtin_cpu_supports("bmi2")) return false;
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -52,6 +52,8 @@ bool extractIsFast() {
   }
   return true;
 }
+
+namespace {
 
 // The binary number with the bits of j read as ternary digits.
 constexpr std::array<uint16_t, 256> kTernary = [] {
@@ -261,7 +263,7 @@ void buildSearchForm(TEvalFuncNew& ef) {
     if (fold) break;
   }
   rest = buildPatternTables(ef, rest);
-  static const bool extract = extractIsFast();
+  static const bool extract = BitExtractionIsFast();
   ef.SearchTablesExtract = extract && !ef.SearchTables.empty();
   ef.SearchPatt.assign((rest.size() + 1) / 2, TPatternPair{});
   ef.SearchPattEmpty = false;

@@ -140,6 +140,11 @@ struct TEvalFuncNew {
 // The parameter set the running search reads (filled by the search driver).
 extern TEvalFuncNew SearchEvalFunc;
 
+// Whether this processor extracts bits in one quick instruction (BMI2, and
+// on AMD from the family 19h on, whose earlier processors run it in
+// microcode); the pattern tables are indexed that way when it does.
+bool BitExtractionIsFast();
+
 // Rebuilds the field tables, RealPatt/RealSize, the byte tables and the
 // search's form of them from Patt, Size and Param.
 void CompileEvalFunc(TEvalFuncNew& ef);

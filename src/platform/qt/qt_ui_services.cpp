@@ -16,6 +16,7 @@
 #include <QtEndian>
 #include <cmath>
 
+#include "app/build_info.h"
 #include "platform/qt/qt_convert.h"
 
 namespace veltra {
@@ -25,7 +26,8 @@ namespace {
 constexpr int kSoundRate = 22050;
 constexpr int kWaveHeader = 44;  // RIFF header, "fmt " chunk and "data" chunk header
 
-QString title() { return QApplication::applicationDisplayName(); }
+// Message boxes carry the application title.
+QString title() { return QString::fromStdString(ApplicationTitle()); }
 
 void appendLe(QByteArray& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));

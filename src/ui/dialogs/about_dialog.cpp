@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/build_info.h"
 #include "app/program_folder.h"
 #include "platform/qt/qt_convert.h"
 
@@ -28,8 +29,10 @@ void TAboutDialog::Recaption() {
   text_->setText(QStringLiteral("<h2>%1</h2>"
                                 "<p>Draughts in twelve variants on four boards, with the engines "
                                 "&quot;Veltra 3.0&quot; and &quot;Veltra 2.11&quot;, game databases and PDN.</p>"
-                                "<p>Program folder:<br><tt>%2</tt></p>")
-                     .arg(QString::fromLatin1(kMainWindowCaption), QString::fromStdString(ProgramFolder).toHtmlEscaped()));
+                                "<p>Build: %2</p>"
+                                "<p>Program folder:<br><tt>%3</tt></p>")
+                     .arg(QString::fromStdString(MainWindowCaption()), QString::fromStdString(BuildDescription()),
+                          QString::fromStdString(ProgramFolder).toHtmlEscaped()));
 }
 
 }  // namespace veltra

@@ -8,10 +8,6 @@ class QLabel;
 
 namespace veltra {
 
-// The application title and the main window's caption.
-inline constexpr const char* kApplicationTitle = "Veltra Moranthe 3.6";
-inline constexpr const char* kMainWindowCaption = "Veltra Moranthe 3.6.11 (32-bits)";
-
 class TAboutDialog : public QDialog {
   Q_OBJECT
 
