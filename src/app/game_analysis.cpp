@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "app/eval_graph.h"
 #include "app/language.h"
 #include "engine/driver.h"
 #include "engine/score_text.h"
@@ -117,14 +118,18 @@ class Analysis {
     // 5.2 The best move, clearly better than the second.
     if (rank == 0) {
       if (best >= 0 && a.roots.size() > 1 && best > a.roots[1].eval + kGoodMargin) SetMark(game_, k, 1, kMarkGood);
+      if (options_.noteValues) game_.CommentsAft[k] += AnalysisValueNote(static_cast<int16_t>(best), a.depth);
       return;
     }
     // 5.3 A weaker move: its value, the engine's move and line beside it.
     if (rank == a.roots.size()) return;  // not among the root moves
     const int e = a.roots[rank].eval;
-    if (e + kNoteMargin >= best) return;
+    if (e + kNoteMargin >= best) {
+      if (options_.noteValues) game_.CommentsAft[k] += AnalysisValueNote(static_cast<int16_t>(e), a.depth);
+      return;
+    }
     if (e + kBadMargin < best) SetMark(game_, k, 1, kMarkBad);
-    game_.CommentsAft[k] += ScoreText(static_cast<int16_t>(e)) + "/" + std::to_string(a.depth) + " ";
+    game_.CommentsAft[k] += AnalysisValueNote(static_cast<int16_t>(e), a.depth);
     const int32_t node = addEngineMove(game_, parent, a.roots[0].move);
     if (node == 0) return;
     game_.CommentsAft[node] = ScoreText(static_cast<int16_t>(best));

@@ -45,6 +45,9 @@ struct TGameAnalysisOptions {
   bool secondSide = true;        // "Black moves": the moves of side 1
   bool insertVariations = true;  // "Insert variations": the engine's line beside a weaker move
   bool analyseVariations = false;  // "Analyse variations"
+  // Every judged move gets its value note ("0.15/12 ") after it, not only
+  // the weaker ones, so the value graph has a point for each move.
+  bool noteValues = false;
 };
 
 struct TGameAnalysisResult {

@@ -1,5 +1,7 @@
 #include "app/search_output.h"
 
+#include <algorithm>
+
 #include "app/language.h"
 #include "engine/board/bitboard.h"
 #include "engine/engine_file.h"
@@ -36,6 +38,11 @@ TSearchOutput BuildSearchOutput(const TSearchInfo& info, bool analysisMode, int 
       out.Rows[i].AsGoodAsFirst = m.AsGoodAsFirst;
     }
     if (info.CurrentMove >= 1 && info.CurrentMove <= info.TotalMoves) out.Rows[info.CurrentMove - 1].Mark = "*";
+    const int shown = info.AnalyseAll ? 2 : 1;
+    for (int i = 0; i < std::min<int>(shown, info.TotalMoves); ++i) {
+      if (info.Moves[i].PV.Length > 0) out.EngineMoves.push_back(info.Moves[i].PV.Mvs[1]);
+    }
+    out.EngineMovesNode = info.CurrentGamePos;
   }
   return out;
 }

@@ -29,6 +29,11 @@ struct TSearchOutput {
   // otherwise the grid keeps what it shows.
   bool HasRows = false;
   std::vector<TResultsRow> Rows;  // root moves 1..TotalMoves, in the engine's order
+  // With rows: the first move of the best root move, and in extended
+  // analysis the next best, for the arrows on the board; the node of the
+  // position they belong to.
+  std::vector<TMove> EngineMoves;
+  int32_t EngineMovesNode = 0;
 };
 
 // `edbPieces`: the largest piece count of the loaded endgame databases (0:

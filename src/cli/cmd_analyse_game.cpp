@@ -2,10 +2,12 @@
 // database or a PDN file; the annotated game is written as PDN.
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <string>
 
+#include "app/eval_graph.h"
 #include "app/files.h"
 #include "app/game_analysis.h"
 #include "app/settings.h"
@@ -83,6 +85,8 @@ int runAnalyseGame(Args& args) {
   options.insertVariations = !args.flag("no-lines");
   options.analyseVariations = args.flag("variations");
   const std::string out = args.option("out");
+  const std::string graph = args.option("graph");
+  options.noteValues = !graph.empty();
   const std::string encoding = parseEncoding(args.option("encoding"));
   const std::string engineFile = args.option("engine");
   const bool mailbox = args.flag("mailbox");
@@ -92,6 +96,12 @@ int runAnalyseGame(Args& args) {
   const TypeOfGame variant = v.empty() ? static_cast<TypeOfGame>(programSettings().TypeOfGame) : parseVariant(v);
   const auto pos = args.positionals(1, 2);
   if (!out.empty()) requireOutputFile(out, "PDN file");
+  if (!graph.empty()) {
+    requireOutputFile(graph, "picture");
+    std::string lower = graph;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!lower.ends_with(".png") && !lower.ends_with(".svg")) throw UsageError("--graph takes a .png or .svg file");
+  }
 
   TGame game = loadGame(pos, variant);
   if (MainLineLength(game) == 0) throw UsageError("the game has no moves to analyse");
@@ -117,6 +127,10 @@ int runAnalyseGame(Args& args) {
     if (FileExists(out) && !ReadFileBounded(out, 256u << 20, old)) throw UsageError("cannot read " + out);
     if (!WriteFileAtomic(out, old + exportText(text, encoding))) throw WorkError("cannot write " + out);
   }
+  if (!graph.empty()) {
+    std::string error;
+    if (!WriteEvalGraphFile(EvalGraphPoints(game), graph, error)) throw WorkError(error);
+  }
   std::fprintf(stderr, "%d positions analysed, average depth %.1f, %.1f s%s\n", r.positions,
                r.positions ? static_cast<double>(r.depthTotal) / r.positions : 0.0, r.seconds,
                batchStop ? " (stopped)" : "");
@@ -126,7 +140,8 @@ int runAnalyseGame(Args& args) {
 const CommandRegistrar analyseGameCommand(
     "analyse-game",
     "analyse-game (DB N | FILE.pdn [N]) [--time SECONDS | --minutes M] [--sides both|white|black] [--no-lines]\n"
-    "             [--variations] [--out FILE.pdn] [--encoding E] [--engine FILE] [--mailbox] [--threads N]",
+    "             [--variations] [--out FILE.pdn] [--encoding E] [--graph FILE.png|FILE.svg] [--engine FILE]\n"
+    "             [--mailbox] [--threads N]",
     "Analyses a game as the window's game analysis does: every position of the main line\n"
     "(--variations: of the variations too) from the last move back to the first. A move\n"
     "that was best by more than 0.50 (and not losing) gets \"!\"; a move more than 0.20\n"
@@ -138,7 +153,9 @@ const CommandRegistrar analyseGameCommand(
     "per position (the search may take three times that). --sides white|black judges\n"
     "the moves of one side only. The annotated game is printed as PDN (UTF-8), or added\n"
     "to --out FILE in --encoding (default: the settings' code page). Ctrl+C stops and\n"
-    "writes what was done.\n"
+    "writes what was done. --graph FILE.png (or .svg) also draws the value after every\n"
+    "main-line move as a graph from White's side; every judged move then gets its value\n"
+    "note (\"0.15/12\") so that the window can draw the graph again from the saved game.\n"
     "\n"
     "examples:\n"
     "  veltra-cli analyse-game club 3 --time 2 --out game3.pdn\n"

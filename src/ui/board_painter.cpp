@@ -180,6 +180,8 @@ void PaintBoardCanvas(QImage& canvas, const TBoardScene& scene, const TBoardLook
     const TCanvasRect r = SquareRect(g, sq, scene.Reversed);
     p.drawEllipse(r.x + (r.w - dot) / 2, r.y + (r.h - dot) / 2, dot, dot);
   }
+  // Blind play shows nothing of the engine either.
+  if (!look.Blind) PaintBoardArrows(p, g, scene);
 }
 
 }  // namespace veltra

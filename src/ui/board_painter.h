@@ -14,10 +14,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <array>
 #include <string>
 #include <vector>
 
+#include "app/board_arrows.h"
 #include "app/board_geometry.h"
 #include "rules/board.h"
 
@@ -56,6 +58,7 @@ struct TBoardScene {
   int Selected = 0;             // the piece the user has picked up (0: none)
   std::vector<int> Targets;     // where it can go: marked with a dot
   int Dragged = 0;              // the piece being dragged: not drawn on its square
+  std::vector<TBoardArrow> Arrows;  // the engine's moves, drawn over the pieces
 };
 
 // How the board is drawn.
@@ -73,5 +76,8 @@ struct TBoardLook {
 // Fills `canvas` (made 920 x 920 when it is not) with the scene.
 void PaintBoardCanvas(QImage& canvas, const TBoardScene& scene, const TBoardLook& look,
                       const TPiecePictures& pieces);
+
+// Draws the scene's arrows on the canvas (arrow_painter.cpp).
+void PaintBoardArrows(QPainter& p, const TBoardGeometry& g, const TBoardScene& scene);
 
 }  // namespace veltra

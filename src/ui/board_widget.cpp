@@ -46,8 +46,13 @@ void TBoardWidget::Redraw() {
 }
 
 void TBoardWidget::Rescale() {
-  shown_ = size_ == kBoardCanvas ? canvas_
-                                 : canvas_.scaled(size_, size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // On a high-density screen the picture is scaled to the device pixels, so
+  // that pieces and arrows stay sharp.
+  const qreal dpr = std::max<qreal>(1, devicePixelRatioF());
+  const int pixels = qRound(size_ * dpr);
+  shown_ = pixels == kBoardCanvas ? canvas_
+                                  : canvas_.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  shown_.setDevicePixelRatio(dpr);
   update();
 }
 

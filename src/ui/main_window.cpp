@@ -418,6 +418,7 @@ void TMainWindow::RepaintBoard(const TBoard& board, bool reversed, const TMove* 
   }
   TBoardLook look = board_->Look();
   look.Blind = window_ && window_->BlindPlay;
+  scene.Arrows = boardArrows(board);
   board_->SetLook(look);
   board_->SetScene(scene);
 }
@@ -437,12 +438,14 @@ void TMainWindow::ShowTree() {
   if (!window_) return;
   panel_->SetCurMovPos(window_->Game().CurMovPos);
   panel_->ShowGameTree(false, true);
+  showGraph();
 }
 
 void TMainWindow::BuildTree() {
   if (!window_) return;
   panel_->SetCurMovPos(window_->Game().CurMovPos);
   panel_->DoBuildGameTree(window_->Game());
+  showGraph();
 }
 
 void TMainWindow::ReadHeader() {
@@ -505,6 +508,7 @@ void TMainWindow::ShowSearchInfo(const TSearchOutput& output) {
   header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setToolTip(header->text());
   resultsGrid_->setHorizontalHeaderItem(2, header);
+  showEngineMoves(output);
   if (!output.HasRows) return;
   resultsGrid_->setRowCount(static_cast<int>(output.Rows.size()));
   for (int r = 0; r < static_cast<int>(output.Rows.size()); ++r) {
@@ -526,6 +530,7 @@ void TMainWindow::ShowSearchInfo(const TSearchOutput& output) {
 void TMainWindow::ClearSearchInfo() {
   search_->clear();
   resultsGrid_->setRowCount(0);
+  showEngineMoves(TSearchOutput{});
 }
 
 // ---- Dialogs ---------------------------------------------------------------------

@@ -12,9 +12,11 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/analysis_thread.h"
+#include "app/board_arrows.h"
 #include "app/game_window.h"
 #include "app/pdn_open.h"
 #include "app/startup.h"
@@ -186,6 +188,18 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
   void onMovePressed(int moveIndex, Qt::MouseButton button, const QPoint& globalPos);
   void setupDone();
   void tick();
+  // The value graph panel (main_window_views.cpp): its View menu toggle and
+  // its update from the game.
+  void buildGraphPanel(QMenu* view);
+  void showGraph();
+  // The engine's arrows on the board (main_window_views.cpp): the View menu
+  // options, the arrows of a position, and the moves of the search output.
+  void buildArrowOptions(QMenu* view);
+  std::vector<TBoardArrow> boardArrows(const TBoard& board);
+  void showEngineMoves(const TSearchOutput& output);
+  // "Exercises...": the training window on an exercise set.
+  void buildExerciseCommand();
+  void openExercises();
 
   std::unique_ptr<TQtUiServices> qtServices_;
   TUiServices* services_ = nullptr;
@@ -221,6 +235,13 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
   QSpinBox* setupFirstMove_ = nullptr;
   std::array<QLabel*, 3> status_{};
   QTimer* timer_ = nullptr;
+  class QDockWidget* graphDock_ = nullptr;
+  class TEvalGraphWidget* graph_ = nullptr;
+  std::vector<TMove> engineMoves_;  // the analysis's best moves, best first
+  int32_t engineMovesNode_ = -1;    // the node of the position they belong to
+  TBoard threatBoard_{};            // the position of the last threat search
+  TDColor threatSide_ = white;
+  std::optional<TMove> threat_;
 
   // Menus.
   std::vector<Caption> captions_;

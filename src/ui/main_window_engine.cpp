@@ -35,7 +35,11 @@ void TMainWindow::buildEngineCommands() {
 void TMainWindow::showGameAnalysis() {
   TGameAnalysisDialog dialog(this);
   dialog.SetVariant(window_->Game().Header.TypeOfGame);
-  if (dialog.exec() == QDialog::Accepted) window_->StartGameAnalysis(dialog.Options());
+  if (dialog.exec() != QDialog::Accepted) return;
+  TGameAnalysisOptions options = dialog.Options();
+  // With the value graph shown, every judged move keeps its value for it.
+  options.noteValues = Action("valueGraph") && Action("valueGraph")->isChecked();
+  window_->StartGameAnalysis(options);
 }
 
 void TMainWindow::showInterfaceOptions() {

@@ -84,6 +84,7 @@ void TMainWindow::buildMenus() {
   buildPlayCoachMenus();
   buildOtherMenus();
   buildPanelMenu();
+  buildExerciseCommand();
   for (const char* name : kLaterCommands)
     if (QAction* action = Action(name)) action->setEnabled(false);
 }
@@ -166,6 +167,8 @@ void TMainWindow::buildViewMenu() {
   connect(languageMenu_, &QMenu::aboutToShow, this, [this] { rebuildLanguageMenu(); });
   connect(addAction(view, "selectColors", 158), &QAction::triggered, this, [this] { showSelectColors(); });
   connect(addAction(view, "font", 23), &QAction::triggered, this, [this] { showFontDialog(); });
+  buildGraphPanel(view);
+  buildArrowOptions(view);
   connect(addAction(view, "showLog", 278), &QAction::triggered, this, [this] { showLog(); });
 }
 

@@ -100,6 +100,7 @@ void databaseDialogShots(TMainWindow& w, const TGame& game, Shot dialogShot) {
 }  // namespace
 
 QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
+  if (!qgetenv("VELTRA_TOUR_BEYOND_ONLY").isEmpty()) return RunBeyondScreenshots(w, folder);
   QDir().mkpath(folder);
   QStringList written;
   auto shot = [&](const char* name) {
@@ -244,6 +245,7 @@ QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
   game.ToggleExtendedAnalysis();
 
   written << RunEngineGamesScreenshots(w, folder);
+  written << RunBeyondScreenshots(w, folder);
 
   // The Russian texts.
   if (ReadLanguage("Russian")) {

@@ -19,5 +19,8 @@ QStringList RunEngineGamesScreenshots(TMainWindow& window, const QString& folder
 // The database window's maintenance commands on the PDN files of the folder
 // VELTRA_TOUR_PDN (nothing without it).
 QStringList RunDatabaseScreenshots(TMainWindow& window, const QString& folder);
+// The value graph of an analysed game, the engine's arrows and the exercise
+// training window (alone with VELTRA_TOUR_BEYOND_ONLY set).
+QStringList RunBeyondScreenshots(TMainWindow& window, const QString& folder);
 
 }  // namespace veltra
