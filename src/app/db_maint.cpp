@@ -126,16 +126,22 @@ bool TDBMaintenance::Transliterate() {
 void TDBMaintenance::RemoveComments() {
   if (!Ready() || window_.List().SelectedCount() == 0) return;
   const TBatchResult r = EditGames(window_.Db(), selectedOrCurrent(), TGameEdit::RemoveComments, view_.Progress());
-  if (!r.ok) services_.ShowError(r.error);
-  services_.ShowInformation(kTextOk);
+  if (!r.ok) {
+    services_.ShowError(r.error);
+  } else if (!r.cancelled) {
+    services_.ShowInformation(kTextOk);
+  }
   window_.Refresh();
 }
 
 void TDBMaintenance::RemoveVariations() {
   if (!Ready() || window_.List().SelectedCount() == 0) return;
   const TBatchResult r = EditGames(window_.Db(), selectedOrCurrent(), TGameEdit::RemoveVariations, view_.Progress());
-  if (!r.ok) services_.ShowError(r.error);
-  services_.ShowInformation(kTextOk);
+  if (!r.ok) {
+    services_.ShowError(r.error);
+  } else if (!r.cancelled) {
+    services_.ShowInformation(kTextOk);
+  }
   window_.Refresh();
 }
 

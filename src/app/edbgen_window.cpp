@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "app/program_folder.h"
 #include "engine/edb/edb.h"
 #include "engine/edb/edbgen.h"
+#include "game/work_file.h"
 
 namespace veltra {
 
@@ -70,9 +70,7 @@ bool TEdbGenWindowModel::start(bool full) {
     // Each run writes a new log "log<r>.txt".
     std::lock_guard<std::mutex> lock(lock_);
     if (log_) std::fclose(log_);
-    std::random_device random;
-    logPath_ = ProgramFolder + "log" + std::to_string(random() % 100000) + ".txt";
-    log_ = std::fopen(logPath_.c_str(), "wb");
+    log_ = CreateNumberedLog(ProgramFolder, "log", logPath_);
     lines_.clear();
     progress_.clear();
     error_.clear();

@@ -635,7 +635,9 @@ TEnginesTournamentResult RunEnginesTournament(const TEnginesTournamentOptions& o
             if (!jFirst) env.Clock.Swap();
             TStoredGameSetup setup{jFirst ? &ej.Params : &ek.Params, jFirst ? &ek.Params : &ej.Params,
                            std::to_string(r) + "/ " + std::to_string(j) + " vs " + std::to_string(k),
-                           EngineClockText(env.Clock.BaseTime[0]) + " vs " + EngineClockText(env.Clock.BaseTime[1]),
+                           env.FixedDepth ? "depth " + std::to_string(env.Level)
+                                          : EngineClockText(env.Clock.BaseTime[0]) + " vs " +
+                                                EngineClockText(env.Clock.BaseTime[1]),
                            g, sub};
             const std::optional<int> won = playStoredGame(sortition, positions[static_cast<size_t>(g - 1)],
                                                           o.Variant, games, setup, env);

@@ -78,6 +78,8 @@ struct TEngineGameEnv {
   TEngineShared* Shared = nullptr;  // stop requests; required
   TEngineGamesSink* Sink = nullptr;  // may be null
   uint8_t Level = 50;                // SearchLevel: the depth limit of every search
+  bool FixedDepth = false;           // the Level ends every search (the clock only bounds it): the
+                                     // tournament games' Site names the depth, not the clocks
   TEngineClock Clock;
   int BookLevel = 2;                 // the book move's choice, for sets with UseBook
   std::mt19937 Random{1};            // book choices and breeding

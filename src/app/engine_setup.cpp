@@ -42,13 +42,15 @@ TEngineHooks MakeEngineHooks() {
   TEngineHooks hooks;
   hooks.ReadEngine = [](TypeOfGame v, const std::string& path) {
     ApplyEngineSettings(Settings);
-    std::string error;
-    switch (ReadEngine(path, VariantEngines[v].EvalFunc, &error)) {
+    std::string error, warning;
+    switch (ReadEngine(path, VariantEngines[v].EvalFunc, &error, &warning)) {
       case EngineReadStatus::Bad: WriteLog(error); break;
       // The variant keeps an empty parameter set, with which the engine
       // refuses to search (EngineParamsProblem).
       case EngineReadStatus::Missing: WriteLog("no engine parameter file " + path); break;
-      case EngineReadStatus::Read: break;
+      case EngineReadStatus::Read:
+        if (!warning.empty()) WriteLog(warning);
+        break;
     }
   };
   hooks.AllocateMainHash = [](int megabytes) { AllocateMainHash(megabytes); };

@@ -19,6 +19,7 @@
 #include "game/pdn_reader.h"
 #include "game/pdn_writer.h"
 #include "game/text_import.h"
+#include "game/work_file.h"
 
 namespace veltra {
 namespace {
@@ -43,8 +44,8 @@ std::string withExtension(const std::string& chosen, const std::string& ext) {
 // Appends one game's PDN to the file: written beside it with the old
 // content first and renamed, so a failure leaves the old file.
 bool appendPdnGame(const TGame& game, const std::string& path, std::string& error) {
-  const std::string temp = path + ".part" + std::to_string(::getpid());
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  const std::string temp = path + ".part";
+  std::FILE* out = CreateWorkStream(temp);
   if (!out) {
     error = "Cannot write " + path;
     return false;

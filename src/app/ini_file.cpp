@@ -136,12 +136,8 @@ void TIniFile::LoadFromBytes(std::string_view bytes, std::string_view codePage) 
     if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     parseText(IsValidUtf8(bytes) ? std::string(bytes) : CodePageToUtf8(bytes, codePage));
   }
-  bool anything = false;
-  for (const Section& s : sections_) {
-    anything = anything || !s.name.empty();
-    for (const Line& l : s.lines) anything = anything || !l.key.empty();
-  }
-  if (!anything && bytes.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+  found_ = 0;
+  if (!HasEntries() && bytes.find_first_not_of(" \t\r\n") != std::string_view::npos) {
     problem_ = "holds no setting: not a settings file";
   }
 }
@@ -157,6 +153,7 @@ bool TIniFile::LoadFromFile(const std::string& path) {
 
 void TIniFile::parseText(std::string_view text) {
   sections_.clear();
+  found_ = 0;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -217,10 +214,23 @@ const TIniFile::Line* TIniFile::findLine(std::string_view section, std::string_v
   for (const Section& s : sections_) {
     if (!EqualsIgnoringCase(s.name, section)) continue;
     for (const Line& l : s.lines) {
-      if (!l.key.empty() && EqualsIgnoringCase(l.key, key)) return &l;
+      if (!l.key.empty() && EqualsIgnoringCase(l.key, key)) {
+        ++found_;
+        return &l;
+      }
     }
   }
   return nullptr;
+}
+
+bool TIniFile::HasEntries() const {
+  for (const Section& s : sections_) {
+    if (!s.name.empty()) return true;
+    for (const Line& l : s.lines) {
+      if (!l.key.empty()) return true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::string> TIniFile::Find(std::string_view section, std::string_view key) const {

@@ -58,6 +58,12 @@ class TIniFile {
   void WriteInteger(std::string_view section, std::string_view key, long long value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
 
+  // Entries found by the lookups (Find, Read*) since the content was loaded:
+  // 0 after reading a file tells that it holds none of the keys asked for.
+  int FoundCount() const { return found_; }
+  // Whether the content holds any section or key.
+  bool HasEntries() const;
+
   // The text form in UTF-8, one line per entry ("\n" ends), as it is written.
   std::string ToText() const;
   void Clear() { sections_.clear(); }
@@ -78,6 +84,7 @@ class TIniFile {
 
   std::vector<Section> sections_;
   std::string problem_;
+  mutable int found_ = 0;
 };
 
 // UTF-16 to UTF-8 and back. Unpaired surrogates become U+FFFD; a last odd

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rules/draw_rules.h"
 #include "rules/movegen.h"
 
 namespace veltra {
@@ -22,13 +23,6 @@ std::vector<TBoard> pathPositions(const TGame& game, const std::vector<int32_t>&
 }
 
 bool isKing(int8_t code) { return code == 2 || code == -2; }
-
-// Two kings against one king, no men on the board.
-bool twoKingsAgainstOne(const TBoard& board) {
-  const TPieceCount c = CountPieces(board.b);
-  if (c.whiteMen != 0 || c.blackMen != 0) return false;
-  return (c.whiteKings == 2 && c.blackKings == 1) || (c.whiteKings == 1 && c.blackKings == 2);
-}
 
 int kingMovesInRow(const TGame& game, const std::vector<int32_t>& path, const std::vector<TBoard>& boards) {
   int k = 0;
@@ -53,16 +47,11 @@ std::vector<int32_t> GamePath(const TGame& game) {
 }
 
 bool RepetitionRuleHolds(const TGame& game) {
-  const std::vector<int32_t> path = GamePath(game);
-  const std::vector<TBoard> boards = pathPositions(game, path);
-  const int needed = game.Header.TypeOfGame == kItalian ? 3 : 2;
-  const TBoard& current = boards.back();
-  int seen = 0;
-  // Positions an even number of moves back have the same side to move.
-  for (size_t back = 2; back < boards.size(); back += 2) {
-    if (boards[boards.size() - 1 - back].b == current.b && ++seen >= needed) return true;
-  }
-  return false;
+  const std::vector<TBoard> boards = pathPositions(game, GamePath(game));
+  std::vector<TBrd> positions;
+  positions.reserve(boards.size());
+  for (const TBoard& b : boards) positions.push_back(b.b);
+  return RepetitionRuleHolds(positions, game.Header.TypeOfGame);
 }
 
 int KingMovesInRow(const TGame& game) {
@@ -73,13 +62,7 @@ int KingMovesInRow(const TGame& game) {
 bool MoveLimitRuleHolds(const TGame& game) {
   const std::vector<int32_t> path = GamePath(game);
   const std::vector<TBoard> boards = pathPositions(game, path);
-  const int k = kingMovesInRow(game, path, boards);
-  switch (game.Header.TypeOfGame) {
-    case kEnglish: return k >= 100;
-    case kItalian: return k >= 80;
-    case kFrisian: return k >= 40 || (k >= 14 && twoKingsAgainstOne(boards.back()));
-    default: return k >= 40;
-  }
+  return MoveLimitRuleHolds(kingMovesInRow(game, path, boards), boards.back().b, game.Header.TypeOfGame);
 }
 
 int GameEndCode(const TGame& game) {

@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "app/language.h"
+#include "engine/board/bitboard.h"
+#include "engine/engine_file.h"
+#include "engine/eval/eval.h"
+#include "engine/score_text.h"
+#include "rules/mailbox_search.h"
 
 namespace veltra {
 
@@ -40,6 +45,23 @@ TSearchOutput BuildSearchOutput(const TSearchInfo& info, bool analysisMode, int 
     out.EngineMovesNode = info.CurrentGamePos;
   }
   return out;
+}
+
+std::string CurrentPositionEvaluation(const TBoard& board, TDColor side, TypeOfGame t) {
+  int16_t value = 0;
+  if (IsBitboardVariant(t)) {
+    init64masks();
+    TBitBoard64 pos;
+    BoardToBit64(board, pos, t);
+    if (side == black) FlipBit64(pos, t);
+    const TEvalFuncNew& ef = VariantEngines[t].EvalFunc;
+    value = EvaluatePosition(pos, 0, StageOf(pos, ef), ef, t);
+  } else {
+    TNewBoard nb;
+    BoardToNewBoard(board, nb, t);
+    value = MailboxEval(side, nb, t);
+  }
+  return "Evaluation=" + ScoreText(value);
 }
 
 }  // namespace veltra

@@ -40,4 +40,10 @@ struct TSearchOutput {
 // none loaded).
 TSearchOutput BuildSearchOutput(const TSearchInfo& info, bool analysisMode, int edbPieces);
 
+// The developer command "get curpos eval": "Evaluation=" and the static
+// value of the position for the side to move, with the variant's working
+// engine parameters (the bitboard engine's evaluation; material and
+// advancement for the variants of the mailbox engine).
+std::string CurrentPositionEvaluation(const TBoard& board, TDColor side, TypeOfGame t);
+
 }  // namespace veltra

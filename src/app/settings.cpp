@@ -266,6 +266,12 @@ TSettings DefaultSettings(const std::string& programFolder) {
   return s;
 }
 
+std::string SettingsFileProblem(const TIniFile& ini) {
+  if (!ini.Problem().empty()) return ini.Problem();
+  if (ini.HasEntries() && ini.FoundCount() == 0) return "holds none of the program's settings: every setting is its default";
+  return std::string();
+}
+
 void ReadSettings(const TIniFile& ini, const std::string& programFolder, TSettings& s) {
   const TSettings d = DefaultSettings(programFolder);
   s = d;

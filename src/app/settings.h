@@ -127,6 +127,12 @@ TSettings DefaultSettings(const std::string& programFolder);
 // back to "<variant name>.eng".
 void ReadSettings(const TIniFile& ini, const std::string& programFolder, TSettings& s);
 
+// What is wrong with a settings file that ReadSettings has just read (empty
+// when nothing is): the file's own problem, or content in which the program
+// found none of its settings (a damaged file, or another program's), so
+// every setting took its default.
+std::string SettingsFileProblem(const TIniFile& ini);
+
 // Writes every key in the order of the close.
 void WriteSettings(const TSettings& s, TIniFile& ini);
 

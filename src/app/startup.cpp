@@ -80,8 +80,10 @@ void InitVeltra(TAppWindows& w, const TEngineHooks& engine) {
   // 5. The settings file; a missing one gives every default.
   SettingsFile.LoadFromFile(ProgramFolder + kSettingsFileName);
   const bool firstStart = !SettingsFile.Find("Windows", "MainWidth");
-  if (!SettingsFile.Problem().empty()) WriteLog(ProgramFolder + kSettingsFileName + ": " + SettingsFile.Problem());
   ReadSettings(SettingsFile, ProgramFolder, Settings);
+  if (const std::string problem = SettingsFileProblem(SettingsFile); !problem.empty()) {
+    WriteLog(ProgramFolder + kSettingsFileName + ": " + problem);
+  }
   // 6. The mode.
   w.SetPlayingMode(Settings.PlayingMode);
   // 7. The piece pictures.

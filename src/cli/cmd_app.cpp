@@ -44,6 +44,7 @@ int langCheck(const std::string& path, const std::string& codePage) {
       missing += " " + std::to_string(n);
     }
   }
+  if (set == 0) throw UsageError(path + " sets none of the program's texts: not a language file");
   std::printf("entries: %d\nmissing:%s\n", set, missing.empty() ? " none" : missing.c_str());
   std::printf("191: %s\n", CodePageToUtf8(Lang(191), codePage).c_str());
   return 0;
@@ -76,9 +77,15 @@ int runSettings(Args& args) {
   const std::string folder = folderArg(pos[0]);
   TIniFile ini;
   ini.LoadFromFile(folder + kSettingsFileName);
-  if (!ini.Problem().empty()) throw WorkError(folder + kSettingsFileName + ": " + ini.Problem());
   TSettings s;
   ReadSettings(ini, folder, s);
+  if (const std::string problem = SettingsFileProblem(ini); !problem.empty()) {
+    throw WorkError(folder + kSettingsFileName + ": " + problem);
+  }
+  // Passwords are not shown: a set one reads as stars.
+  for (std::string* pass : {&s.Ftp.Pass, &s.Ftp.ServicePass}) {
+    if (!pass->empty()) *pass = "********";
+  }
   WriteSettings(s, ini);
   std::fputs(ini.ToText().c_str(), stdout);
   return 0;
@@ -101,7 +108,8 @@ const CommandRegistrar kLang(
 const CommandRegistrar kSettings(
     "settings", "settings DIR",
     "The settings of the program folder DIR as the program reads them (every key, with\n"
-    "the defaults filled in), in the layout of the settings file, as UTF-8.\n"
+    "the defaults filled in), in the layout of the settings file, as UTF-8. A password\n"
+    "that is set reads ********.\n"
     "\n"
     "example:\n"
     "  veltra-cli settings ~/.local/share/veltra\n",

@@ -72,8 +72,8 @@ std::string listLine(const TVeltraDB& db, int32_t n, const TGameHeader& h) {
   if (h.Flags & kHdrDeleted) flags += " deleted";
   return std::to_string(n) + " | " +
          displayText(PlayerName(db, h.White.NameIndex) + " - " + PlayerName(db, h.Black.NameIndex)) + " | " +
-         displayText(tourn) + " | " + date + " | " + std::string(ResultText(h.Result, 0)) + " | " +
-         std::to_string(h.GameLength) + " | " + flags;
+         displayText(tourn) + " | " + date + " | " + std::string(ResultText(h.Result, programSettings().ResType)) +
+         " | " + std::to_string(h.GameLength) + " | " + flags;
 }
 
 int runCreate(const std::string& path, bool overwrite) {
@@ -256,7 +256,9 @@ const CommandRegistrar kDb(
     "db search DB [--white S] [--black S] [--event S] [--site S] [--annotator S] [--years A-B]\n"
     "  [--moves A-B] [--result LIST] [--ignore-colors] [--variant V] [--deleted] [--comments]\n"
     "  [--variations] [--uncommented] [--position FEN [--reversed] [--white-moves|--black-moves]\n"
-    "  [--initial-only]] [--combination FROM-TO --captures N]\n"
+    "  [--initial-only] [--any SQUARES|rest]] [--combination FROM-TO --captures N]\n"
+    "  [--pieces A-B] [--white-men A-B] [--black-men A-B] [--white-kings A-B] [--black-kings A-B]\n"
+    "db search DB --draws\n"
     "db sort DB --keys KEY,... [--save]\n"
     "db check DB | db repair-headers DB | db transliterate DB\n"
     "db cleanup DB --quick|--full\n"
@@ -299,6 +301,11 @@ const CommandRegistrar kDb(
     "            finds a position (with its side to move, unless --white-moves or\n"
     "            --black-moves), --reversed also with colours exchanged; --combination\n"
     "            c3-* finds captures of --captures N pieces or more from c3 (* any square).\n"
+    "            --any names squares of the position that may hold anything (rest: every\n"
+    "            square without a piece of the FEN); --pieces, --white-men, --black-men,\n"
+    "            --white-kings and --black-kings limit the material of the positions found\n"
+    "            (alone: any position with that material). --draws lists the games whose\n"
+    "            main line reaches a draw by repetition or the move limit (alone).\n"
     "  sort      the games in the order of the keys (tournament, round, date, white,\n"
     "            black, site, annotator, result, length); --save writes that order into\n"
     "            the database, so game numbers change.\n"

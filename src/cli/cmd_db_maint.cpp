@@ -100,7 +100,8 @@ int check(TVeltraDB& db) {
   closeOrThrow(db);
   std::printf("%s\n", r.Summary().c_str());
   std::fprintf(stderr, "%d games checked in %.3f s (%.0f games/s)\n", r.checked, s, s > 0 ? r.checked / s : 0.0);
-  return 0;
+  // Damage found (and marked) is a fault found: exit code 1.
+  return r.damagedGames > 0 || r.damagedHeaders > 0 ? 1 : 0;
 }
 
 int matchGames(TVeltraDB& db, Args& args) {
@@ -375,13 +376,14 @@ int runDbMaint(Args& args) {
     TGameList list;
     list.Reset(db.DBSize);
     for (int32_t n : parseGameRange(range, db.DBSize)) list.SetSelected(n, true);
-    int32_t removed = 0;
-    const bool ok = cmd == "delete" ? ToggleDeletionMarks(db, list, 1) : DeleteGamesPhysically(db, list, &removed);
+    int32_t removed = 0, changed = 0;
+    const bool ok =
+        cmd == "delete" ? ToggleDeletionMarks(db, list, 1, &changed) : DeleteGamesPhysically(db, list, &removed);
     if (!ok) throw WorkError(db.LastError);
     const int32_t games = db.DBSize;
     closeOrThrow(db);
     if (cmd == "delete") {
-      std::printf("%d deletion marks changed\n", list.SelectedCount());
+      std::printf("%d deletion marks changed\n", changed);
     } else {
       std::printf("%d games removed, %d games left\n", removed, games);
     }

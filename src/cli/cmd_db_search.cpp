@@ -74,34 +74,100 @@ int32_t combinationSquare(const std::string& text, TypeOfGame t) {
   return sq;
 }
 
+// Material limits of the position search: --pieces, --white-men,
+// --black-men, --white-kings, --black-kings, each "A-B" ("A-" or "-B" open).
+bool readMaterialLimits(Args& args, TSearchInfo& info) {
+  struct Limit {
+    const char* option;
+    bool& on;
+    uint8_t &min, &max;
+  };
+  const Limit limits[] = {{"pieces", info.tot, info.totmin, info.totmax},
+                          {"white-men", info.wm, info.wmmin, info.wmmax},
+                          {"black-men", info.bm, info.bmmin, info.bmmax},
+                          {"white-kings", info.wk, info.wkmin, info.wkmax},
+                          {"black-kings", info.bk, info.bkmin, info.bkmax}};
+  bool any = false;
+  for (const Limit& l : limits) {
+    const std::string text = args.option(l.option);
+    if (text.empty()) continue;
+    const auto [a, b] = parseRange(text, 0, std::string(l.option) == "pieces" ? 60 : 30, std::string("--") + l.option);
+    l.on = true;
+    l.min = static_cast<uint8_t>(a);
+    l.max = static_cast<uint8_t>(b);
+    any = true;
+  }
+  return any;
+}
+
+// --any SQUARES: squares of the --position pattern that may hold anything
+// ("rest": every square the FEN leaves empty).
+void readAnySquares(const std::string& text, const TBrd& board, TSearchInfo& info, TypeOfGame t) {
+  const int squares = Rules(t).SquareCount;
+  if (text == "rest") {
+    for (int sq = 1; sq <= squares; ++sq) {
+      if (board[static_cast<size_t>(sq - 1)] == 0) info.brdsearch[static_cast<size_t>(sq - 1)] = dbsearch::kPatternAny;
+    }
+    return;
+  }
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    const size_t comma = std::min(text.find(',', pos), text.size());
+    const std::string item = text.substr(pos, comma - pos);
+    const int sq = SquareFromName(item, t);
+    if (sq == 0) throw UsageError("--any: \"" + item + "\" is no square of " + variantArg(t));
+    info.brdsearch[static_cast<size_t>(sq - 1)] = dbsearch::kPatternAny;
+    pos = comma + 1;
+  }
+}
+
 // The position options: --position FEN with its side to move and the board
-// of the variant, as "Quick search" sets them; --combination alone searches
-// the combination from any position.
+// of the variant, as "Quick search" sets them (--any opens squares of its
+// pattern); --combination or material limits alone search from any position.
 void readPositionOptions(Args& args, TSearchInfo& info, TypeOfGame t) {
   const std::string fen = args.option("position");
   const std::string combination = args.option("combination");
+  const std::string any = args.option("any");
   const long captures = args.intOption("captures", 1, 1, 99);
   const bool reversed = args.flag("reversed");
   const bool whiteMoves = args.flag("white-moves");
   const bool blackMoves = args.flag("black-moves");
   const bool initialOnly = args.flag("initial-only");
-  if (fen.empty() && combination.empty()) {
-    if (reversed || whiteMoves || blackMoves || initialOnly) throw UsageError("position options need --position FEN");
+  TSearchInfo limits;
+  const bool material = readMaterialLimits(args, limits);
+  if (fen.empty() && combination.empty() && !material) {
+    if (reversed || whiteMoves || blackMoves || initialOnly || !any.empty()) {
+      throw UsageError("position options need --position FEN");
+    }
     return;
   }
+  if (fen.empty() && !any.empty()) throw UsageError("--any needs --position FEN");
   TGame game;
   ClearGame(game, t);
   if (!fen.empty()) {
     std::string error;
     if (!ReadFenStrict(t, fen, game.CurBoard.b, game.SideToMove, &error)) throw UsageError("unreadable FEN: " + error);
   }
-  const bool keepUncommented = info.uncommented;
-  const bool keepVariant = info.variantchecked;
   dbsearch::SetQuickSearch(info, game);
-  info.uncommented = keepUncommented;
-  info.variantchecked = keepVariant;
   if (fen.empty()) dbsearch::PatternClean(info);
-  // The side of the FEN, or both sides for a combination alone, unless given.
+  if (!any.empty()) readAnySquares(any, game.CurBoard.b, info, t);
+  // The limits, which "Quick search" clears.
+  info.tot = limits.tot;
+  info.wm = limits.wm;
+  info.bm = limits.bm;
+  info.wk = limits.wk;
+  info.bk = limits.bk;
+  info.totmin = limits.totmin;
+  info.totmax = limits.totmax;
+  info.wmmin = limits.wmmin;
+  info.wmmax = limits.wmmax;
+  info.bmmin = limits.bmmin;
+  info.bmmax = limits.bmmax;
+  info.wkmin = limits.wkmin;
+  info.wkmax = limits.wkmax;
+  info.bkmin = limits.bkmin;
+  info.bkmax = limits.bkmax;
+  // The side of the FEN, or both sides without a FEN, unless given.
   if (whiteMoves || blackMoves) {
     info.whitemovechecked = whiteMoves;
     info.blackmovechecked = blackMoves;
@@ -152,6 +218,13 @@ class TerminalProgress : public TProgress {
 int runDbSearch(Args& args) {
   programSettings();
   TSearchInfo info;
+  const std::string v = args.option("variant");
+  const TypeOfGame t = v.empty() ? static_cast<TypeOfGame>(GameSettings.CurrentVariant) : parseVariant(v);
+  // The position criteria first: setting them, as "Quick search" does, clears
+  // the header criteria, which are then read.
+  readPositionOptions(args, info, t);
+  info.variantchecked = !v.empty();
+  info.variant = t - 1;
   info.name[0] = nameFilter(args.option("white"));
   info.name[1] = nameFilter(args.option("black"));
   info.tourn = nameFilter(args.option("event"));
@@ -176,11 +249,7 @@ int runDbSearch(Args& args) {
   info.comments = args.flag("comments");
   info.variations = args.flag("variations");
   info.uncommented = args.flag("uncommented");
-  const std::string v = args.option("variant");
-  const TypeOfGame t = v.empty() ? static_cast<TypeOfGame>(GameSettings.CurrentVariant) : parseVariant(v);
-  info.variantchecked = !v.empty();
-  info.variant = t - 1;
-  readPositionOptions(args, info, t);
+  const bool draws = args.flag("draws");
   const auto pos = args.positionals(2, 2);
   if (const std::string problem = dbsearch::CheckCriteria(info); !problem.empty()) throw UsageError(problem);
   TVeltraDB db;
@@ -188,7 +257,9 @@ int runDbSearch(Args& args) {
   TGameList list;
   TerminalProgress progress;
   const auto start = std::chrono::steady_clock::now();
-  const dbsearch::TSearchResult r = dbsearch::Search(db, info, list, progress);
+  // "Search for draws" looks at every game's main line, with no other criterion.
+  const dbsearch::TSearchResult r = draws ? dbsearch::SearchForDraws(db, list, progress, "Search for draws")
+                                          : dbsearch::Search(db, info, list, progress);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   TGameHeader h;
   for (int32_t e = 1; e <= list.Length(); ++e) {

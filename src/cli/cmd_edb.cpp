@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
+#include <memory>
 
 #include "app/settings.h"
 #include "cli/cli.h"
 #include "engine/edb/edbgen.h"
+#include "game/work_file.h"
 #include "rules/position_text.h"
 
 namespace veltra::cli {
@@ -58,15 +58,17 @@ int runGenerate(const EdbArgs& a) {
   opt.threads = static_cast<int>(a.threads);
   opt.root = EdbRootFolder();
   // The run's log: each line on stdout and in log<r>.txt of the current folder.
-  std::mt19937 rng(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  const std::string logName = "log" + std::to_string(rng() % 100000) + ".txt";
-  std::ofstream logFile(logName, std::ios::app);
+  std::string logName;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> logFile(CreateNumberedLog("", "log", logName), std::fclose);
   // A progress line on a terminal: databases started and the one in work.
   const bool terminal = ::isatty(2);
   int started = 0;
   TEdbGenerator gen(opt, [&](const std::string& line) {
     if (a.verbose) printLine(line);
-    if (logFile) logFile << line << std::endl;
+    if (logFile) {
+      std::fprintf(logFile.get(), "%s\n", line.c_str());
+      std::fflush(logFile.get());
+    }
     if (line.rfind(" Start ", 0) == 0) {
       ++started;
       if (terminal) {
@@ -105,14 +107,19 @@ int runProbe(const EdbArgs& a) {
   if (EdbResolve(pos, t, kEdbMtw, 8, s)) {
     const int plies = s == 0 ? 0 : 255 - (s < 0 ? -s : s);
     printLine(s == 0 ? "draw" : std::string(s > 0 ? "win " : "loss ") + std::to_string(plies));
-  } else if (EdbResolve(pos, t, kEdbWdl, 8, s)) {
-    printLine(s == 0 ? "draw" : s > 0 ? "win" : "loss");
-  } else {
-    printLine("unknown");
-    if (!problem.empty()) throw WorkError(problem);
-    throw WorkError("no endgame database of " + EdbRootFolder() + " holds this position");
+    return 0;
   }
-  return 0;
+  // The slots hold the distance files now, which answer no win/draw/loss
+  // question: the win/draw/loss files are read afresh.
+  ResetEdb();
+  if (EdbResolve(pos, t, kEdbWdl, 8, s)) {
+    printLine(s == 0 ? "draw" : s > 0 ? "win" : "loss");
+    if (!problem.empty()) std::fprintf(stderr, "%s; answered from the win/draw/loss files\n", problem.c_str());
+    return 0;
+  }
+  printLine("unknown");
+  if (!problem.empty()) throw WorkError(problem);
+  throw WorkError("no endgame database of " + EdbRootFolder() + " holds this position");
 }
 
 int runCheck(const EdbArgs& a) {

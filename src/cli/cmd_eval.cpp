@@ -42,11 +42,13 @@ int runEval(Args& args) {
     engine = EnginePath(programFolder(), t, name);
   }
   TEvalFuncNew ef;
-  switch (ReadEngine(engine, ef, &error)) {
+  std::string warning;
+  switch (ReadEngine(engine, ef, &error, &warning)) {
     case EngineReadStatus::Missing: throw UsageError("no engine file " + engine);
     case EngineReadStatus::Bad: throw UsageError(error);
     case EngineReadStatus::Read: break;
   }
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
   TBitBoard64 pos;
   BoardToBit64(board, pos, t);
   if (side == black) FlipBit64(pos, t);

@@ -17,7 +17,7 @@ int runPdnFromText(Args& args) {
   requireOutputFile(TextImportPdnPath(in), "PDN file");
   const TTextImportResult r = ConvertTextFileToPdn(in, programSettings().CodePage);
   if (!r.ok) {
-    if (r.error.find("is not a text file") != std::string::npos) throw UsageError(r.error);
+    if (r.notGames) throw UsageError(r.error);
     throw WorkError(r.error);
   }
   std::printf("%lld games written to %s\n", static_cast<long long>(r.games), r.pdnPath.c_str());

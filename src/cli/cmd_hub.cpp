@@ -51,6 +51,7 @@ int runHub(Args& args) {
   // A peer that goes away must not end the process in the middle of a write.
   ::signal(SIGPIPE, SIG_IGN);
   hub::THubEngine engine(setup, writeLine);
+  engine.SetLog([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
   hub::THubLineBuffer input;
   while (true) {
     pollfd p{0, POLLIN, 0};
@@ -60,14 +61,20 @@ int runHub(Args& args) {
       char bytes[4096];
       const ssize_t n = ::read(0, bytes, sizeof bytes);
       if (n < 0 && errno == EINTR) continue;
-      // End of input: the peer is gone, the engine quits at once.
-      if (n <= 0) break;
+      if (n <= 0) break;  // end of input
       input.Feed(std::string_view(bytes, static_cast<size_t>(n)));
       if (input.TakeOverlong()) writeLine("error message=\"line too long\"");
       bool more = true;
       for (std::string line; more && input.Next(line);) more = engine.Handle(line);
       if (!more) return 0;
     }
+    engine.Tick();
+  }
+  // End of input. A move search that was asked for ends by itself and is
+  // answered (a peer may write its last lines and close its end at once);
+  // pondering and analysis, which only stop ends, end without an answer.
+  while (engine.SearchEndsByItself()) {
+    ::poll(nullptr, 0, 5);
     engine.Tick();
   }
   engine.Abort();
@@ -82,8 +89,10 @@ const CommandRegistrar hubCommand(
     "(--engine FILE, else the one the settings name); Frisian with the smaller engine.\n"
     "The options set the defaults of the parameters the engine announces (variant,\n"
     "engine-file, hash, threads, book, edb-folder), which the peer may change before init.\n"
-    "Unknown commands are ignored; malformed lines are answered with an error line. The\n"
-    "engine ends on quit and when its input closes.\n"
+    "Unknown commands and parameters are ignored (an unknown parameter is noted on\n"
+    "stderr); malformed lines are answered with an error line. The engine ends on quit\n"
+    "and when its input closes, after answering a move search that was asked for\n"
+    "(pondering and analysis end without an answer).\n"
     "\n"
     "example:\n"
     "  printf 'hub\\ninit\\npos pos=Wbbbbbbbbbbbbbbbbbbbbeeeeeeeeeewwwwwwwwwwwwwwwwwwww\\n"

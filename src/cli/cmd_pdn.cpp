@@ -1,13 +1,14 @@
 // PDN commands: pdn check, pdn normalize.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/settings.h"
 #include "cli/cli.h"
 #include "cli/pdn_input.h"
 #include "game/pdn_writer.h"
+#include "game/work_file.h"
 
 namespace veltra::cli {
 namespace {
@@ -65,11 +66,12 @@ int runNormalize(const std::string& arg, const std::string& out, TypeOfGame vari
   refuseNonPdn(in, variant, arg);
   // Written beside the target and renamed, so a failure leaves the old file.
   const std::string temp = out + ".tmp";
-  std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(CreateWorkStream(temp), std::fclose);
   if (!file) throw WorkError("cannot write " + out);
   TGame game;
   TPdnReadResult result;
   long games = 0, bad = 0;
+  bool failed = false;
   std::string text;
   while (ReadNextPdnGame(reader, game, variant, &result)) {
     ++games;
@@ -77,11 +79,11 @@ int runNormalize(const std::string& arg, const std::string& out, TypeOfGame vari
     text.clear();
     WritePdnGame(game, text);
     text = exportText(text, encoding);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) failed = true;
   }
-  file.close();
+  if (std::fclose(file.release()) != 0) failed = true;
   std::error_code ec;
-  if (!file || (std::filesystem::rename(temp, out, ec), ec)) {
+  if (failed || (std::filesystem::rename(temp, out, ec), ec)) {
     std::filesystem::remove(temp, ec);
     throw WorkError("cannot write " + out);
   }

@@ -70,7 +70,8 @@ Common readCommon(Args& args) {
   if (hasDepth + hasTime + hasMinutes != 1) throw UsageError("give one of --depth N, --time SECONDS, --minutes M");
   if (hasDepth) {
     // Fixed depth: seconds per move so many that the depth ends each search.
-    c.level = static_cast<uint8_t>(args.intOption("depth", 5, 1, 99));
+    // The engine searches at least depth 5 (as analyse says).
+    c.level = static_cast<uint8_t>(args.intOption("depth", 5, 5, 99));
     c.clock.MovesPerControl = 1;
     c.clock.BaseTime = {50000000, 50000000};
   } else if (hasTime) {
@@ -120,6 +121,7 @@ bool runGames(const Common& c, TVeltraDB& sortition, TVeltraDB& games, Work work
   env.Shared = &shared;
   env.Sink = &sink;
   env.Level = c.level;
+  env.FixedDepth = c.level < 50;
   env.Clock = c.clock;
   interrupted = &shared;
   std::signal(SIGINT, onInterrupt);
@@ -220,7 +222,7 @@ const CommandRegistrar tournamentCommand(
     "\n"
     "example:\n"
     "  veltra-cli tournament --sortition openings.vmd --games-db tourn/games.vmd \\\n"
-    "      --functions 6 --best 2 --rounds 3 --depth 4 --prefix ru\n",
+    "      --functions 6 --best 2 --rounds 3 --depth 5 --prefix ru\n",
     runTournament);
 
 const CommandRegistrar breedCommand(
@@ -239,7 +241,7 @@ const CommandRegistrar breedCommand(
     "move; --rounds 0 runs until then. --classic searches with the classic search.\n"
     "\n"
     "example:\n"
-    "  veltra-cli breed --sortition openings.vmd --games-db breed/games.vmd --rounds 2 --depth 4\n",
+    "  veltra-cli breed --sortition openings.vmd --games-db breed/games.vmd --rounds 2 --depth 5\n",
     runBreed);
 
 }  // namespace

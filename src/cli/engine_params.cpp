@@ -1,4 +1,6 @@
 // The engine parameters the search commands use.
+#include <cstdio>
+
 #include "app/settings.h"
 #include "cli/cli.h"
 #include "engine/engine.h"
@@ -12,9 +14,10 @@ TEngineParams variantEngine(TypeOfGame t, const std::string& file, bool mailbox)
   std::string name = programSettings().Engines[t].EngineName;
   const std::string path = file.empty() ? EnginePath(programFolder(), t, name) : file;
   if (!file.empty()) requireInputFile(file, "engine file");
-  std::string error;
-  const EngineReadStatus status = ReadEngine(path, params.EvalFunc, &error);
+  std::string error, warning;
+  const EngineReadStatus status = ReadEngine(path, params.EvalFunc, &error, &warning);
   if (status == EngineReadStatus::Bad) throw UsageError(error);
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
   // The bitboard engine cannot search without its parameters.
   if (status == EngineReadStatus::Missing && (params.Engine == 1 || !file.empty())) {
     throw UsageError("no engine parameter file " + path + (file.empty() ? " (give --engine FILE or --mailbox)" : ""));

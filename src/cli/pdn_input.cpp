@@ -12,15 +12,6 @@
 #include "cli/cli.h"
 
 namespace veltra::cli {
-namespace {
-
-std::vector<std::string> spooled;
-
-void removeSpooled() {
-  for (const std::string& path : spooled) std::remove(path.c_str());
-}
-
-}  // namespace
 
 std::string pdnInputPath(const std::string& arg) {
   struct stat st {};
@@ -33,18 +24,21 @@ std::string pdnInputPath(const std::string& arg) {
   std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/veltra-pdn-XXXXXX";
   const int fd = ::mkstemp(path.data());
   if (fd < 0) throw WorkError("cannot copy " + name + " to a temporary file: " + std::strerror(errno));
-  if (spooled.empty()) std::atexit(removeSpooled);
-  spooled.push_back(path);
-  std::FILE* out = ::fdopen(fd, "wb");
+  // The copy has no name from the start, so nothing is left behind however
+  // the program ends; it is read again through its descriptor, which stays
+  // open until the program ends.
+  ::unlink(path.c_str());
+  std::FILE* out = ::fdopen(fd, "w+b");
+  if (!out) throw WorkError("cannot copy " + name + " to a temporary file: " + std::strerror(errno));
   char buf[65536];
   bool first = true;
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0; first = false) {
     if (first && std::memchr(buf, '\0', n)) throw UsageError(name + " is not PDN: it holds binary data");
     if (std::fwrite(buf, 1, n, out) != n) throw WorkError("cannot copy " + name + " to a temporary file");
   }
-  if (std::fclose(out) != 0) throw WorkError("cannot copy " + name + " to a temporary file");
+  if (std::fflush(out) != 0) throw WorkError("cannot copy " + name + " to a temporary file");
   if (in != stdin) std::fclose(in);
-  return path;
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 void openPdnInput(TPdnFileReader& reader, const std::string& path) {

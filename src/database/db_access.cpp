@@ -113,7 +113,9 @@ bool OpenDatabase(std::string_view path, TVeltraDB& db, bool convert) {
   setNames(db, path);
   resetTables(db);
   // A full clean-up that died between its renames is finished first.
-  CompleteDatabaseReplacement(DatabaseBaseName(path));
+  if (const std::string problem = CompleteDatabaseReplacement(DatabaseBaseName(path)); !problem.empty()) {
+    showMessage(problem);
+  }
   // 3. All three files must exist.
   if (!DatabaseExists(path)) {
     db.LastError = "database files missing: " + DatabaseBaseName(path);
@@ -147,10 +149,17 @@ bool OpenDatabase(std::string_view path, TVeltraDB& db, bool convert) {
   if (db.DBType == kDBFormatCurrent) {
     LockDatabase(db);
     ApplyJournal(db);
+    // Under the lock no rewrite of the index or the names is at work: work
+    // files of theirs are left by a run that died.
+    if (!db.ReadOnly) {
+      ::unlink((db.DBNameIdx + ".new").c_str());
+      ::unlink((db.DBNameNames + ".tmp").c_str());
+    }
     UnlockDatabase(db);
   }
   db.DBCurPos = 1;
   db.DBSize = IndexRecordCount(db);
+  if (const std::string cut = IndexCutRecordText(db); !cut.empty()) showMessage(cut);
   // 7. The names.
   LoadDBNames(db);
   db.DBOpened = true;
@@ -314,6 +323,19 @@ int32_t IndexRecordCount(const TVeltraDB& db) {
   if (size <= 0) return 0;
   const int64_t count = size / (legacy ? kLegacyHeaderBytes : kGameHeaderBytes);
   return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+}
+
+int64_t IndexCutRecordBytes(const TVeltraDB& db) {
+  const bool legacy = db.DBType != 0 && db.DBType < kDBFormatCurrent;
+  const int64_t size = (legacy ? db.DBIdx2 : db.DBIdx).Size();
+  return size <= 0 ? 0 : size % (legacy ? kLegacyHeaderBytes : kGameHeaderBytes);
+}
+
+std::string IndexCutRecordText(const TVeltraDB& db) {
+  const int64_t cut = IndexCutRecordBytes(db);
+  if (cut == 0) return std::string();
+  return db.DBNameIdx + " is damaged: it ends inside the record of game " + std::to_string(IndexRecordCount(db) + 1) +
+         " (" + std::to_string(cut) + " bytes of it); the games before it are read";
 }
 
 TDBInfo DatabaseInfo(const TVeltraDB& db) {

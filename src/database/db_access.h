@@ -213,6 +213,14 @@ void NoteNamesFile(TVeltraDB& db, uint64_t size);
 // Number of records of the index file now.
 int32_t IndexRecordCount(const TVeltraDB& db);
 
+// Bytes at the end of the index file that do not make a whole record (a
+// record cut short when the file was damaged); 0 for a sound index. The
+// next game stored overwrites them.
+int64_t IndexCutRecordBytes(const TVeltraDB& db);
+
+// The message for an index that ends inside a record; empty for a sound one.
+std::string IndexCutRecordText(const TVeltraDB& db);
+
 // Sizes and unused space of an open database.
 struct TDBInfo {
   int32_t games = 0;

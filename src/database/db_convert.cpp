@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "game/work_file.h"
+
 namespace veltra {
 
 namespace {
@@ -17,7 +19,7 @@ bool copyFile(const std::string& from, const std::string& to) {
   const std::string temp = to + ".tmp";
   std::FILE* in = std::fopen(from.c_str(), "rb");
   if (!in) return false;
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  std::FILE* out = CreateWorkStream(temp);
   bool ok = out != nullptr;
   char buf[1 << 16];
   size_t n;

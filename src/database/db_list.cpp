@@ -227,7 +227,8 @@ bool FlipDeletionMark(TVeltraDB& db, int32_t n, uint8_t& flags) {
   return ok;
 }
 
-bool ToggleDeletionMarks(TVeltraDB& db, const TGameList& list, int32_t cur) {
+bool ToggleDeletionMarks(TVeltraDB& db, const TGameList& list, int32_t cur, int32_t* changed) {
+  if (changed) *changed = 0;
   const std::vector<int32_t> entries = list.SelectedOrCurrent(cur);
   if (entries.empty()) return true;
   TGameHeader h;
@@ -245,6 +246,7 @@ bool ToggleDeletionMarks(TVeltraDB& db, const TGameList& list, int32_t cur) {
     const bool marked = (h.Flags & kHdrDeleted) != 0;
     if (list.SelectedCount() > 0 && marked == mark) continue;
     if (!FlipDeletionMark(db, list[e].num, flags)) return false;
+    if (changed) ++*changed;
   }
   return true;
 }

@@ -110,7 +110,8 @@ bool FlipDeletionMark(TVeltraDB& db, int32_t n, uint8_t& flags);
 // first selected game has none, else loses it; without one, the current
 // game's mark flips. Only index records are rewritten. False, with
 // db.LastError, when a record cannot be written (those before it are).
-bool ToggleDeletionMarks(TVeltraDB& db, const TGameList& list, int32_t cur);
+// `changed` (when given) receives the number of marks set or removed.
+bool ToggleDeletionMarks(TVeltraDB& db, const TGameList& list, int32_t cur, int32_t* changed = nullptr);
 
 // ---- The panel ------------------------------------------------------------------
 

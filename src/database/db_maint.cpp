@@ -1,6 +1,7 @@
 #include "database/db_maint.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -15,6 +16,7 @@
 #include "database/db_format.h"
 #include "database/db_search.h"
 #include "database/db_transfer.h"
+#include "game/work_file.h"
 
 namespace veltra {
 
@@ -61,7 +63,7 @@ bool rewriteIndex(TVeltraDB& db, Keep keep, int32_t* removedOut) {
   };
   const int32_t size = IndexRecordCount(db);
   const std::string temp = db.DBNameIdx + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = CreateWorkFile(temp);
   if (fd < 0) return fail("cannot write " + temp + ": " + errnoText());
   constexpr int32_t kChunk = 4096;
   std::vector<uint8_t> in(static_cast<size_t>(kChunk) * kGameHeaderBytes), out(in.size());
@@ -232,6 +234,13 @@ TCheckResult CheckDatabase(TVeltraDB& db, TProgress& progress, const std::functi
     }
     UnlockDatabase(db);
   }
+  if (!r.cancelled && r.error.empty()) {
+    if (const std::string cut = IndexCutRecordText(db); !cut.empty()) {
+      r.cutRecord = true;
+      ++r.damagedGames;
+      if (log) log(cut);
+    }
+  }
   progress.Update(r.checked);
   progress.Close();
   return r;
@@ -322,17 +331,97 @@ bool DeleteGamesPhysically(TVeltraDB& db, const TGameList& list, int32_t* remove
       removed);
 }
 
-void CompleteDatabaseReplacement(const std::string& base) {
-  const std::string mark = replacementMark(base);
-  if (!fileExists(mark)) return;
-  // The new files are complete once the mark exists; those still under their
-  // temporary names are moved.
+namespace {
+
+constexpr const char* kMarkHeader = "Veltra replacement";
+
+bool fileSize(const std::string& path, int64_t& size) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  size = static_cast<int64_t>(st.st_size);
+  return true;
+}
+
+// The sizes a mark records, by extension; false for a mark that is not one.
+bool readMark(const std::string& mark, int64_t sizes[3]) {
+  std::FILE* f = std::fopen(mark.c_str(), "rb");
+  if (!f) return false;
+  char line[128];
+  bool ok = std::fgets(line, sizeof line, f) && std::string(line) == std::string(kMarkHeader) + "\n";
+  for (int i = 0; i < 3 && ok; ++i) {
+    char ext[8] = {};
+    long long size = -1;
+    ok = std::fgets(line, sizeof line, f) && std::sscanf(line, "%7s %lld", ext, &size) == 2 &&
+         std::string(ext) == kExtensions[i] && size >= 0;
+    sizes[i] = size;
+  }
+  std::fclose(f);
+  return ok;
+}
+
+// A new database that no running clean-up holds (the clean-up keeps its
+// moves file locked from creation to the last rename).
+bool leftoverUnheld(const std::string& tempMoves) {
+  const int fd = ::open(tempMoves.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ELOOP;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);  // releases the lock
+  return free;
+}
+
+}  // namespace
+
+bool WriteReplacementMark(const std::string& base) {
+  const std::string tempBase = base + "_tmp";
+  std::string text = std::string(kMarkHeader) + "\n";
   for (const char* ext : kExtensions) {
-    const std::string temp = base + "_tmp" + ext;
-    if (fileExists(temp) && ::rename(temp.c_str(), (base + ext).c_str()) != 0) return;  // tried again next time
+    int64_t size = 0;
+    if (!fileSize(tempBase + ext, size)) return false;
+    text += std::string(ext) + " " + std::to_string(size) + "\n";
+  }
+  const std::string mark = replacementMark(base);
+  const int fd = CreateWorkFile(mark);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  return ok && syncPath(folderOf(base), true);
+}
+
+std::string CompleteDatabaseReplacement(const std::string& base) {
+  const std::string mark = replacementMark(base);
+  const std::string tempBase = base + "_tmp";
+  if (!fileExists(mark)) {
+    // The new files of a clean-up that died before its mark.
+    if (leftoverUnheld(tempBase + ".vmm")) {
+      for (const char* ext : kExtensions) ::unlink((tempBase + ext).c_str());
+      ::unlink((tempBase + ".vmn.tmp").c_str());
+    }
+    return std::string();
+  }
+  // The new files are complete once the mark exists: each is found under
+  // its temporary name or, already renamed, under its final one, with the
+  // size the mark recorded.
+  int64_t sizes[3];
+  bool complete = readMark(mark, sizes);
+  for (int i = 0; i < 3 && complete; ++i) {
+    int64_t size = -1;
+    const std::string temp = tempBase + kExtensions[i];
+    complete = (fileSize(temp, size) || fileSize(base + kExtensions[i], size)) && size == sizes[i];
+  }
+  complete = complete && sizes[0] % kGameHeaderBytes == 0 && sizes[2] >= 1;
+  if (!complete) {
+    return "The interrupted clean-up of " + base + " left files that are not complete: the database is kept as it is; " +
+           mark + " and " + tempBase + ".* are left for inspection";
+  }
+  for (const char* ext : kExtensions) {
+    const std::string temp = tempBase + ext;
+    if (fileExists(temp) && ::rename(temp.c_str(), (base + ext).c_str()) != 0) {
+      return "cannot finish the interrupted clean-up of " + base + ": " + errnoText();  // tried again next time
+    }
   }
   syncPath(folderOf(base), true);
   ::unlink(mark.c_str());
+  return std::string();
 }
 
 TCleanUpResult FullCleanUp(TVeltraDB& db, TProgress& progress) {
@@ -346,13 +435,23 @@ TCleanUpResult FullCleanUp(TVeltraDB& db, TProgress& progress) {
   const std::string base = DatabaseBaseName(path);
   const std::string tempBase = base + "_tmp";
   const int32_t current = db.DBCurPos;
-  // 2. A new database beside it, with every game.
+  // 2. A new database beside it, with every game. Leftovers of a run that
+  // died go first; the new moves file stays locked until the last rename,
+  // so that no other handle takes the new files for leftovers.
+  for (const char* ext : kExtensions) ::unlink((tempBase + ext).c_str());
   TVeltraDB temp;
   if (!CreateDatabase(tempBase + ".vmd", temp)) {
     r.error = temp.LastError;
     for (const char* ext : kExtensions) ::unlink((tempBase + ext).c_str());
     return r;
   }
+  struct THold {
+    int fd;
+    ~THold() {
+      if (fd >= 0) ::close(fd);
+    }
+  } hold{::open((tempBase + ".vmm").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (hold.fd >= 0) ::flock(hold.fd, LOCK_EX);
   auto discard = [&](const std::string& error) {
     CloseDatabase(temp);
     for (const char* ext : kExtensions) ::unlink((tempBase + ext).c_str());
@@ -384,17 +483,14 @@ TCleanUpResult FullCleanUp(TVeltraDB& db, TProgress& progress) {
   // 4. The old database closed, the mark, the renames, the mark removed.
   CloseDatabase(db);
   const std::string mark = replacementMark(base);
-  const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const bool marked = fd >= 0 && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!marked || !syncPath(folderOf(base), true)) {
+  if (!WriteReplacementMark(base)) {
     ::unlink(mark.c_str());
     for (const char* ext : kExtensions) ::unlink((tempBase + ext).c_str());
     r.error = "cannot write " + mark + ": " + errnoText();
     OpenDatabase(path, db, false);
     return r;
   }
-  CompleteDatabaseReplacement(base);
+  const std::string problem = CompleteDatabaseReplacement(base);
   // 5. Opened again on the new files.
   if (!OpenDatabase(path, db, false)) {
     r.error = db.LastError.empty() ? "cannot open " + path : db.LastError;
@@ -403,7 +499,7 @@ TCleanUpResult FullCleanUp(TVeltraDB& db, TProgress& progress) {
   db.DBCurPos = std::clamp(current, 1, std::max(db.DBSize, 1));
   r.games = db.DBSize;
   r.ok = !fileExists(mark);
-  if (!r.ok) r.error = "cannot rename the files of " + tempBase;
+  if (!r.ok) r.error = problem.empty() ? "cannot rename the files of " + tempBase : problem;
   return r;
 }
 

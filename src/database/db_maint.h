@@ -11,8 +11,9 @@
 //   - the full clean-up builds a whole new database B_tmp beside B, marks the
 //     replacement as started with the file B.vmc, renames the three files
 //     and removes the mark; a database opened with the mark present finishes
-//     the renames first (CompleteDatabaseReplacement), one opened with
-//     leftover B_tmp files and no mark ignores them;
+//     the renames first (CompleteDatabaseReplacement) when the new files
+//     are the ones the mark describes, one opened with leftover B_tmp files
+//     and no mark removes them;
 //   - copies and merges append games, which the access layer makes safe;
 //   - repaired names are written through a temporary names file.
 // Cancelling stops the commands that work game by game between two games
@@ -62,6 +63,7 @@ struct TCheckResult {
   int32_t checked = 0;         // games looked at
   int32_t damagedGames = 0;    // unreadable or with damaged moves (now marked deleted)
   int32_t damagedHeaders = 0;  // games with a name index outside its table
+  bool cutRecord = false;      // the index ends inside a record (counted as a damaged game)
   bool cancelled = false;
   std::string error;           // a mark could not be written (the check stopped)
   // "Found N damaged games, M damaged headers."
@@ -70,7 +72,9 @@ struct TCheckResult {
 
 // "Check database": reads every game, marks the damaged ones deleted and
 // counts names shown as "ERROR!!!". `log` receives "Damaged moves in Game: #N"
-// for each game whose moves are damaged. Progress every 100th game; stops
+// for each game whose moves are damaged, and the damage of an index that
+// ends inside a record (the record cannot be read; the next game stored
+// overwrites it). Progress every 100th game; stops
 // between games when cancelled.
 TCheckResult CheckDatabase(TVeltraDB& db, TProgress& progress, const std::function<void(const std::string&)>& log);
 
@@ -113,8 +117,18 @@ TCleanUpResult FullCleanUp(TVeltraDB& db, TProgress& progress);
 
 // Finishes a full clean-up that a dead process left between its renames
 // (B.vmc present): the B_tmp files still there are moved to their names.
-// Called when a database is opened.
-void CompleteDatabaseReplacement(const std::string& base);
+// The mark records the size of each new file; unless every new file, under
+// its temporary name or already renamed, has the size recorded, nothing is
+// replaced and the files stay for inspection. Without a mark, new files
+// that no running clean-up holds are leftovers and are removed, as are
+// the leftover work files of the index and names rewrites. Called when a
+// database is opened. Returns what the caller should be told (empty when
+// there was nothing to say).
+std::string CompleteDatabaseReplacement(const std::string& base);
+
+// Writes the replacement mark B.vmc for the new files B_tmp.*, with their
+// sizes, forced to the disk.
+bool WriteReplacementMark(const std::string& base);
 
 // ---- Copy and merge ------------------------------------------------------------
 

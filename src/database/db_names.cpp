@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 
+#include "game/work_file.h"
+
 namespace veltra {
 
 namespace {
@@ -215,7 +217,7 @@ void AppendNameLine(std::string& out, char tag, const std::string& text) {
 bool WriteNamesFile(const std::string& path, const TNameTables& tables, std::string& error,
                     TNamesFileInfo* written, bool flushToDisk) {
   const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = CreateWorkFile(temp);
   if (fd < 0) {
     error = "cannot write " + temp + ": " + std::strerror(errno);
     return false;

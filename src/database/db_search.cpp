@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "rules/draw_rules.h"
 #include "rules/movegen.h"
 
 namespace veltra::dbsearch {
@@ -712,8 +713,6 @@ int32_t FirstDrawMove(const TGame& game) {
   if (!IsValidVariant(t)) return -1;
   std::vector<int32_t> first;
   FirstChildren(game, first);
-  const int needed = t == kItalian ? 3 : 2;
-  const int limit = t == kEnglish ? 100 : t == kItalian ? 80 : 40;
   TBoard board = GameStartBoard(game);
   // Positions since the last capture or man move: no earlier position can
   // come back (pieces are never added, men never go back).
@@ -734,22 +733,7 @@ int32_t FirstDrawMove(const TGame& game) {
       kingMoves = 0;
       run.assign(1, board.b);
     }
-    // Repetition: the position occurred twice before (three times in
-    // Italian) with the same side to move.
-    int seen = 0;
-    for (size_t back = 2; back < run.size(); back += 2) {
-      if (run[run.size() - 1 - back] == board.b) ++seen;
-    }
-    if (seen >= needed) return node;
-    // Move limit: non-capturing king moves in a row.
-    if (kingMoves >= limit) return node;
-    if (t == kFrisian && kingMoves >= 14) {
-      const TPieceCount c = CountPieces(board.b);
-      if (c.whiteMen == 0 && c.blackMen == 0 &&
-          ((c.whiteKings == 2 && c.blackKings == 1) || (c.whiteKings == 1 && c.blackKings == 2))) {
-        return node;
-      }
-    }
+    if (RepetitionRuleHolds(run, t) || MoveLimitRuleHolds(kingMoves, board.b, t)) return node;
   }
   return -1;
 }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "game/work_file.h"
+
 namespace veltra {
 
 namespace {
@@ -175,7 +177,7 @@ bool SaveListOrder(TVeltraDB& db, TGameList& list, std::vector<int32_t>* newNumb
   }
   // The records in list order into a new file beside the index.
   const std::string temp = db.DBNameIdx + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = CreateWorkFile(temp);
   if (fd < 0) return fail("cannot write " + temp + ": " + std::strerror(errno));
   constexpr int32_t kChunk = 4096;
   std::vector<uint8_t> bytes(static_cast<size_t>(kChunk) * kGameHeaderBytes);

@@ -14,6 +14,7 @@
 #include "database/db_maint.h"
 #include "database/db_search.h"
 #include "rules/movegen.h"
+#include "game/work_file.h"
 
 namespace veltra {
 
@@ -482,7 +483,7 @@ bool SaveTournamentList(const std::string& chosen, const std::vector<TTournList>
     text += std::to_string(i + 1) + "," + t.name + "," + t.site + "," + std::to_string(t.year) + "," +
             std::to_string(t.count) + "\r\n";
   }
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  std::FILE* out = CreateWorkStream(temp);
   bool ok = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
   if (out) ok = std::fclose(out) == 0 && ok;
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;

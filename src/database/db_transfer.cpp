@@ -10,6 +10,7 @@
 
 #include "game/pdn_file.h"
 #include "game/pdn_writer.h"
+#include "game/work_file.h"
 
 namespace veltra {
 
@@ -91,7 +92,7 @@ bool ExportPdnGames(TVeltraDB& db, const std::vector<int32_t>& numbers, const st
                     std::string& error, const TImportProgressFn& progress, const TPdnTextConvert& convert) {
   const std::string pdnPath = PdnExportPath(chosenPath);
   const std::string temp = pdnPath + ".tmp";
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  std::FILE* out = CreateWorkStream(temp);
   if (!out) {
     error = "cannot write " + pdnPath + ": " + std::strerror(errno);
     return false;

@@ -65,6 +65,7 @@ std::optional<TPdnSurvey> SurveyPdn(const std::string& path, TypeOfGame variant,
   while ((maxGames == 0 || s.games < maxGames) && ReadNextPdnGame(reader, game, variant, &result, &text)) {
     ++s.games;
     s.good += result.error ? 0 : 1;
+    s.withMoves += !result.error && game.Header.LastMove > 0 ? 1 : 0;
     s.anyTag = s.anyTag || !text.tagLines.empty();
     if (!hasGameTypeTag(text)) {
       ++s.untyped;
@@ -75,7 +76,7 @@ std::optional<TPdnSurvey> SurveyPdn(const std::string& path, TypeOfGame variant,
   return s;
 }
 
-bool NotPdn(const TPdnSurvey& s) { return s.games > 0 && !s.anyTag && s.good == 0; }
+bool NotPdn(const TPdnSurvey& s) { return s.games > 0 && !s.anyTag && s.withMoves == 0; }
 
 bool MostUntypedFail(const TPdnSurvey& s) { return s.untyped > 0 && 2 * s.untypedGood < s.untyped; }
 

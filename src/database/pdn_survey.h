@@ -21,6 +21,7 @@ namespace veltra {
 struct TPdnSurvey {
   long games = 0, good = 0;           // games, and those read without error
   long untyped = 0, untypedGood = 0;  // the same for games without a GameType tag
+  long withMoves = 0;                 // games read without error that hold a move
   bool anyTag = false;                // some game has a tag line
 };
 
@@ -34,8 +35,9 @@ using TPdnGameFn = std::function<void(long number, const TGame&, const TPdnReadR
 std::optional<TPdnSurvey> SurveyPdn(const std::string& path, TypeOfGame variant, long maxGames, std::string& error,
                                     const TPdnGameFn& each = nullptr);
 
-// A survey that found no tag line and no readable game: the file is text,
-// but not PDN.
+// A survey that found no tag line and no game with a readable move: the
+// file is text, but not PDN (a lone number or words read as games of no
+// moves).
 bool NotPdn(const TPdnSurvey& s);
 
 // Whether most untyped games fail in the variant surveyed.

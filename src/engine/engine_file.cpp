@@ -12,6 +12,8 @@
 #include <fstream>
 #include <vector>
 
+#include "game/work_file.h"
+
 namespace veltra {
 
 std::array<TEngineParams, kVariantCount + 1> VariantEngines;
@@ -112,7 +114,8 @@ bool parseRecord(std::string_view line, TEvalFuncNew& ef, int& paramLines, std::
 
 }  // namespace
 
-bool ParseEngineText(std::string_view text, const std::string& fileName, TEvalFuncNew& ef, std::string* error) {
+bool ParseEngineText(std::string_view text, const std::string& fileName, TEvalFuncNew& ef, std::string* error,
+                     std::string* warning) {
   auto fail = [&](size_t lineNo, const std::string& what) {
     if (error) *error = fileName + ": line " + std::to_string(lineNo) + ": " + what;
     return false;
@@ -143,6 +146,23 @@ bool ParseEngineText(std::string_view text, const std::string& fileName, TEvalFu
     if (error) *error = fileName + ": no parameter lines (lines starting with \".\"): not an engine file";
     return false;
   }
+  for (int s = 0; s < kStages; ++s) {
+    if (next.Param[s][0] <= 0) {
+      if (error) {
+        *error = fileName + ": the man value (parameter 0) is " + std::to_string(next.Param[s][0]) + " in stage " +
+                 std::to_string(s) + ": no position can be evaluated with it";
+      }
+      return false;
+    }
+  }
+  if (warning) {
+    warning->clear();
+    if (paramLines < kEvalParams) {
+      *warning = fileName + ": " + std::to_string(paramLines) + " of the " + std::to_string(kEvalParams) +
+                 " parameter lines; parameters " + std::to_string(paramLines) +
+                 (paramLines + 1 < kEvalParams ? "-" + std::to_string(kEvalParams - 1) : std::string()) + " are 0";
+    }
+  }
   if (next.Name.empty()) next.Name = baseName(fileName);
   next.Size = static_cast<int32_t>(next.Patt.size());
   CompileEvalFunc(next);
@@ -150,13 +170,13 @@ bool ParseEngineText(std::string_view text, const std::string& fileName, TEvalFu
   return true;
 }
 
-EngineReadStatus ReadEngine(const std::string& path, TEvalFuncNew& ef, std::string* error) {
+EngineReadStatus ReadEngine(const std::string& path, TEvalFuncNew& ef, std::string* error, std::string* warning) {
   std::string text;
   bool missing = false;
   if (!ReadWholeFile(path, kMaxEngineFileBytes, text, error, &missing)) {
     return missing ? EngineReadStatus::Missing : EngineReadStatus::Bad;
   }
-  return ParseEngineText(text, path, ef, error) ? EngineReadStatus::Read : EngineReadStatus::Bad;
+  return ParseEngineText(text, path, ef, error, warning) ? EngineReadStatus::Read : EngineReadStatus::Bad;
 }
 
 std::string EngineText(const TEvalFuncNew& ef) {
@@ -233,8 +253,8 @@ bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string& out, s
 }
 
 TReplacingFile::TReplacingFile(std::string path) : path_(std::move(path)) {
-  temp_ = path_ + ".tmp" + std::to_string(::getpid());
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  temp_ = path_ + ".tmp";
+  fd_ = CreateWorkFile(temp_);
   if (fd_ < 0) error_ = path_ + ": cannot create: " + std::strerror(errno);
 }
 

@@ -18,7 +18,10 @@
 // patterns, a number that does not parse or is out of range, or a line with
 // too few or too many tokens ends the read with a message naming the file and
 // line, and the parameter set passed in is left as it was. So does a file
-// without any parameter line (an empty file, or one that is no engine file).
+// without any parameter line (an empty file, or one that is no engine file),
+// and one whose man value is not above 0 in every stage (no evaluation can
+// be made with it). A file with fewer than 64 parameter lines is read, and
+// `warning` (when given) names the parameters that are left at 0.
 #pragma once
 
 #include <array>
@@ -45,11 +48,13 @@ enum class EngineReadStatus {
 
 // Reads an engine file into ef (and compiles it). On Missing and Bad the
 // record keeps its previous content; on Bad *error names the file and line.
-EngineReadStatus ReadEngine(const std::string& path, TEvalFuncNew& ef, std::string* error = nullptr);
+EngineReadStatus ReadEngine(const std::string& path, TEvalFuncNew& ef, std::string* error = nullptr,
+                            std::string* warning = nullptr);
 
 // Parses engine file text; `fileName` names the file in messages and gives
 // the default name. False (with *error) leaves ef untouched.
-bool ParseEngineText(std::string_view text, const std::string& fileName, TEvalFuncNew& ef, std::string* error);
+bool ParseEngineText(std::string_view text, const std::string& fileName, TEvalFuncNew& ef, std::string* error,
+                     std::string* warning = nullptr);
 
 // The file text of a parameter set.
 std::string EngineText(const TEvalFuncNew& ef);

@@ -11,6 +11,7 @@
 #include "rules/notation.h"
 #include "game/variation_walk.h"
 #include "rules/position_text.h"
+#include "game/work_file.h"
 
 namespace veltra {
 namespace {
@@ -225,9 +226,9 @@ bool TRtfDocument::write(const std::string& text) {
 bool TRtfDocument::RtfBegin(const std::string& fileName, std::string* error) {
   Abandon();
   path_ = fileName;
-  temp_ = fileName + ".part" + std::to_string(::getpid());
+  temp_ = fileName + ".part";
   failed_ = false;
-  file_ = std::fopen(temp_.c_str(), "wb");
+  file_ = CreateWorkStream(temp_);
   if (!file_) {
     if (error) *error = "Cannot create " + fileName;
     return false;

@@ -3,12 +3,15 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include "game/work_file.h"
 
 namespace veltra {
 namespace {
@@ -151,9 +154,23 @@ struct TTextToPdn::State {
   std::u32string event, white, black, result;
   std::vector<std::u32string> moves;
   std::u32string out;
-  int64_t games = 0;
+  int64_t games = 0, gamesWithMoves = 0;
+
+  // A move: a square, a dash, colon, x or ">", and a square ("c3-d4", "11x18").
+  static bool holdsMove(const std::u32string& line) {
+    for (size_t i = 1; i + 1 < line.size(); ++i) {
+      const char32_t c = line[i];
+      if (c != U'-' && c != U':' && c != U'x' && c != U'>') continue;
+      const char32_t before = line[i - 1], after = line[i + 1];
+      if (before >= U'0' && before <= U'9' && ((after >= U'0' && after <= U'9') || (after >= U'a' && after <= U'l'))) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   void writeOut() {
+    if (std::any_of(moves.begin(), moves.end(), holdsMove)) ++gamesWithMoves;
     out += U"[Event \"" + event + U"\"]\n";
     out += U"[White \"" + white + U"\"]\n";
     out += U"[Black \"" + black + U"\"]\n";
@@ -245,6 +262,8 @@ std::u32string TTextToPdn::TakeOutput() {
 }
 
 int64_t TTextToPdn::Games() const { return s_->games; }
+
+int64_t TTextToPdn::GamesWithMoves() const { return s_->gamesWithMoves; }
 
 // ---- Encodings --------------------------------------------------------------------------
 
@@ -371,6 +390,18 @@ size_t cutCharacterBytes(std::string_view bytes) {
     return len > k ? k : 0;
   }
   return 0;
+}
+
+// Binary data read as 8-bit text: more than one byte in a hundred is a
+// control character that no text holds (text has tabs, line ends and form
+// feeds; random bytes have about one in ten).
+bool controlHeavy(std::string_view s) {
+  size_t controls = 0;
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    controls += (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) || c == 0x7F;
+  }
+  return controls * 100 > s.size();
 }
 
 bool validUtf8(std::string_view s) {
@@ -500,8 +531,9 @@ TTextImportResult ConvertTextFileToPdn(const std::string& textPath, const std::s
   } else if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     e = Encoding::Utf8;
     skip = 3;
-  } else if (head.find('\0') != std::string::npos) {
+  } else if (head.find('\0') != std::string::npos || controlHeavy(head)) {
     r.error = textPath + " is not a text file";
+    r.notGames = true;
     return r;
   } else {
     bool ascii = true;
@@ -516,8 +548,8 @@ TTextImportResult ConvertTextFileToPdn(const std::string& textPath, const std::s
   };
 
   // Written beside the final name and renamed when complete.
-  const std::string temp = r.pdnPath + ".part" + std::to_string(::getpid());
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(temp.c_str(), "wb"), std::fclose);
+  const std::string temp = r.pdnPath + ".part";
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(CreateWorkStream(temp), std::fclose);
   if (!out) {
     r.error = "Cannot create " + r.pdnPath;
     return r;
@@ -551,6 +583,10 @@ TTextImportResult ConvertTextFileToPdn(const std::string& textPath, const std::s
   conv.Finish();
   flush();
   if (reader.failed()) return fail("Cannot read " + textPath);
+  if (conv.GamesWithMoves() == 0) {
+    r.notGames = true;
+    return fail(textPath + " holds no game (no move such as c3-d4 or 11-15): no PDN file written");
+  }
   if (writeFailed || std::fflush(out.get()) != 0 || ::fsync(fileno(out.get())) != 0 || std::fclose(out.release()) != 0)
     return fail("Cannot write " + r.pdnPath);
   std::filesystem::rename(temp, r.pdnPath, ec);

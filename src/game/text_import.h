@@ -40,6 +40,9 @@ class TTextToPdn {
   std::u32string TakeOutput();
   // Games written so far.
   int64_t Games() const;
+  // Those of them with a move ("c3-d4", "11x18", "g3:e5"): a text without
+  // any holds no game, only words.
+  int64_t GamesWithMoves() const;
 
  private:
   struct State;
@@ -57,6 +60,7 @@ struct TTextImportResult {
   int64_t games = 0;
   std::string pdnPath;  // the file written (ok) or meant to be written
   std::string error;
+  bool notGames = false;  // the file is not text, or holds no game (nothing written)
 };
 
 // Called now and then with the bytes read and the file size; returns false

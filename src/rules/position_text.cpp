@@ -264,8 +264,23 @@ bool ReadFenStrict(TypeOfGame t, std::string_view text, TBrd& b, TDColor& side, 
     rest = rest.substr(colon + 1);
   }
   if (lists != 2) return fail("a FEN needs two piece lists");
-  FenToPosition(t, text, b, side);
+  TBrd read{};
+  TDColor readSide = white;
+  FenToPosition(t, text, read, readSide);
+  if (std::string why = ImpossiblePosition(read, t); !why.empty()) return fail(std::move(why));
+  b = read;
+  side = readSide;
   return true;
+}
+
+std::string ImpossiblePosition(const TBrd& b, TypeOfGame t) {
+  for (int sq = 1; sq <= VariantRules[t].SquareCount; ++sq) {
+    const int8_t code = b[static_cast<size_t>(sq - 1)];
+    if ((code == 1 && IsPromotionSquare(sq, white, t)) || (code == -1 && IsPromotionSquare(sq, black, t))) {
+      return "a man on its crowning row (square " + SquareName(sq, t, kNotationShort) + ")";
+    }
+  }
+  return std::string();
 }
 
 }  // namespace veltra

@@ -58,8 +58,13 @@ bool PasteFen(std::string_view clip, TypeOfGame t, TBrd& b, TDColor& side);
 
 namespace veltra {
 
+// Why a position cannot arise in a game of the variant (empty when it can):
+// a man standing on the row where it would have been crowned.
+std::string ImpossiblePosition(const TBrd& b, TypeOfGame t);
+
 // Strict reading for typed input: like FenToPosition, but fails with a message
-// when the side is not "W:"/"B:" or an item names no square of the variant.
+// when the side is not "W:"/"B:", an item names no square of the variant, or
+// the position cannot arise (ImpossiblePosition); b is then left as it was.
 bool ReadFenStrict(TypeOfGame t, std::string_view text, TBrd& b, TDColor& side, std::string* error);
 
 }  // namespace veltra

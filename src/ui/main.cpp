@@ -17,9 +17,9 @@
 #include "app/pdn_open.h"
 #include "app/program_folder.h"
 #include "app/startup.h"
-#include "ui/export_tour.h"
 #include "ui/main_window.h"
-#include "ui/screenshot_tour.h"
+#include "ui/tour/export_tour.h"
+#include "ui/tour/screenshot_tour.h"
 #include "platform/qt/qt_child_process.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "app/interface_options.h"
 #include "app/language.h"
 #include "app/program_folder.h"
+#include "app/search_output.h"
 #include "app/settings.h"
 #include "platform/qt/qt_convert.h"
 #include "ui/board_widget.h"
@@ -276,6 +277,12 @@ void TMainWindow::buildOtherMenus() {
             ChangeLanguage();
           });
   addAction(tempMenu_, "editEngine", 279);
+  connect(addLiteralAction(tempMenu_, "curposEval", QStringLiteral("get curpos eval")), &QAction::triggered, this,
+          [this] {
+            const TGame& game = window_->Game();
+            window_->PostUiMessage(
+                CurrentPositionEvaluation(game.CurBoard, game.SideToMove, game.Header.TypeOfGame), true);
+          });
   addLiteralAction(tempMenu_, "tools", QStringLiteral("Tools"));
   tempMenu_->menuAction()->setVisible(false);
   auto* showTemp = new QAction(this);

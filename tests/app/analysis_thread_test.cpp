@@ -376,6 +376,23 @@ TEST(SearchOutputTest, LabelAndResultsRows) {
   EXPECT_FALSE(out.HasRows);
 }
 
+TEST_F(EngineWindowTest, CurrentPositionEvaluationIsFromTheSideToMove) {
+  // White is a man up: good for White to move, bad for Black to move; the
+  // mailbox engine's variants are evaluated too.
+  for (const auto& [t, fen] : {std::pair<TypeOfGame, const char*>{kRussian, "W:Wb2,d2,f2,d4:Ba7,c7,e7."},
+                                {kFrisian, "W:W31,32,33,34:B1,2,3."}}) {
+    TBoard board;
+    TDColor side = white;
+    ASSERT_TRUE(ReadFenStrict(t, fen, board.b, side, nullptr));
+    for (const TDColor mover : {white, black}) {
+      const std::string text = CurrentPositionEvaluation(board, mover, t);
+      ASSERT_EQ(text.rfind("Evaluation=", 0), 0u) << text;
+      const double value = std::stod(text.substr(11));
+      EXPECT_TRUE(mover == white ? value > 0 : value < 0) << VariantName(t) << " " << text;
+    }
+  }
+}
+
 TEST_F(EngineWindowTest, OfferDrawTakenOnlyWithFewPiecesALowValueAndLuck) {
   const struct {
     const char* fen;

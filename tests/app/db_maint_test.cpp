@@ -122,6 +122,25 @@ TEST_F(DbMaintTest, CheckWritesItsLinesAndMatchFillsTheList) {
   EXPECT_EQ(list.Length(), 2);
 }
 
+TEST_F(DbMaintTest, RemovingCommentsOrVariationsSaysOkOnlyWhenItWorked) {
+  fill({"1. c3-d4 {a} f6-g5 *", "1. a3-b4 (1. c3-d4) *"});
+  list.SelectAll(true);
+  commands->RemoveComments();
+  EXPECT_EQ(services.shown, (std::vector<std::string>{"info: ok"}));
+  // Game 2's moves lie beyond the file: the command stops there with an error.
+  TGameHeader h;
+  ASSERT_TRUE(ReadListHeader(2, h, db));
+  h.Length = 1 << 30;
+  ASSERT_TRUE(ReplaceRecord(db, 2, h));
+  for (auto command : {&TDBMaintenance::RemoveComments, &TDBMaintenance::RemoveVariations}) {
+    services.shown.clear();
+    list.SelectAll(true);
+    ((*commands).*command)();
+    ASSERT_EQ(services.shown.size(), 1u);
+    EXPECT_EQ(services.shown[0].rfind("error: game 2", 0), 0u) << services.shown[0];
+  }
+}
+
 TEST_F(DbMaintTest, AppendAddsTheSelectedGamesToTheMainGame) {
   fill({"1. c3-d4 f6-g5 2. g3-h4 *", "1. c3-d4 f6-g5 2. b2-c3 *", "1. a3-b4 *"});
   ReadPdnGame({}, "1. c3-d4 f6-g5 *", game->Game(), kRussian);

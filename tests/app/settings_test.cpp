@@ -53,6 +53,31 @@ TEST(Settings, EmptyFileGivesEveryDefault) {
   }
 }
 
+TEST(Settings, AFileWithNoneOfTheProgramsSettingsIsNamed) {
+  struct Case {
+    std::string text, problem;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"[Main]\r\nTypeOfGame=3\r\n", ""},
+      {"[Main]\r\nTypeOfGame=3\r\n[Junk]\r\nx=y\r\n", ""},
+      {"[qz\xc3\xa9]\r\nfoo=bar\r\n]]==[[\r\n", "holds none of the program's settings"},
+      {std::string(40, '\0'), "holds no setting"},
+  };
+  for (const Case& c : cases) {
+    TIniFile ini;
+    ini.LoadFromBytes(c.text);
+    TSettings s;
+    ReadSettings(ini, "/opt/veltra/", s);
+    const std::string problem = SettingsFileProblem(ini);
+    if (c.problem.empty()) {
+      EXPECT_EQ(problem, "") << c.text;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << " -> " << problem;
+    }
+  }
+}
+
 TEST(Settings, PoolWithoutItsBookKeyUsesTheRussianBook) {
   const TSettings s = readFrom("[Engines]\nRussianBook=/b/r.cbk\nSpantsBook=/b/s.cbk\n", "/p/");
   EXPECT_EQ(s.Engines[kPool].Book, "/p/Books/Russian.cbk");

@@ -15,6 +15,18 @@ expect 0 edb generate russian --pieces 2 --ed "$TMP/ed"
 printf '%s\n' "$out" | grep -q '^databases=[1-9][0-9]* positions=' || fail "generate summary: $out"
 expect 0 edb probe russian --fen "W:WKa1:Bh8." --ed "$TMP/ed"
 [ "$out" = "win" ] || fail "a king against a man: $out"
+# A distance file with a damaged block is named, and the win/draw/loss
+# file answers.
+expect 0 edb generate russian --pieces 2 --mtw --ed "$TMP/ed"
+expect 0 edb probe russian --fen "W:WKa1:Bh8." --ed "$TMP/ed"
+[ "$out" = "win 3" ] || fail "distance answer: $out"
+for f in ed/Russian/MTW/2-*; do
+  size=$(wc -c < "$f")
+  dd if=/dev/zero of="$f" bs=1 seek=24 count=$((size - 24)) conv=notrunc 2>/dev/null
+done
+expect 0 edb probe russian --fen "W:WKa1:Bh8." --ed "$TMP/ed"
+[ "$out" = "win" ] || fail "the win/draw/loss answer: $out"
+printf '%s\n' "$err" | grep -q 'MTW/.* has a damaged block' || fail "damaged distance file named: $err"
 # Damaged files are named as such, not taken for missing ones.
 for f in ed/Russian/WDL/* ed/Russian/MTW/*; do [ -f "$f" ] && printf 'junk' > "$f"; done
 expect 1 edb probe russian --fen "W:WKa1:Bh8." --ed "$TMP/ed"

@@ -58,6 +58,15 @@ while kill -0 $pid 2>/dev/null; do
   sleep 0.1
 done
 
+# Input that ends right after "go think" is answered before the engine
+# ends (the example of hub --help, without the book); an unknown parameter
+# is ignored and noted on stderr.
+out=$(printf 'hub\nset-param name=nope value=1\ninit\npos pos=%s\nlevel depth=5\ngo think\n' "$START" |
+  "$CLI" --home "$TMP/home" hub --no-book --hash 4 2>"$TMP/err")
+printf '%s\n' "$out" | grep -q '^done move=' || fail "no move after the input ended: $out"
+printf '%s\n' "$out" | grep -q '^error' && fail "unknown parameter answered: $out"
+grep -q 'unknown parameter nope ignored' "$TMP/err" || fail "unknown parameter not noted: $(cat "$TMP/err")"
+
 # Veltra against Veltra through the Hub client: the games end by the rules.
 ENG="$DATA/EvalFunc/International/International.eng"
 expect 0 match "$ENG" --hub-b "$CLI hub --no-book --hash 4" --variant international --games 2 --depth 3

@@ -47,4 +47,15 @@ err_says "nosuchfolder/out.pdn"
 expect 0 pdn normalize bad.pdn out.pdn --encoding utf-8
 grep -q '^\[Event "Cup 69°"\]$' out.pdn || fail "normalize in UTF-8: $(cat out.pdn)"
 [ -z "$(ls ./*.tmp 2>/dev/null)" ] || fail "a temporary file was left"
+
+# A lone number and words are not games: refused, nothing imported.
+printf '1\n' > one.txt
+printf 'the quick brown fox jumps over the lazy dog\nand then some more words here\n' > words.txt
+for f in one.txt words.txt; do
+  expect 2 pdn check "$f"
+  err_says "is not a PDN file"
+  expect 2 db import salad "$f"
+  err_says "is not a PDN file"
+done
+[ -z "$(ls salad.* 2>/dev/null)" ] || fail "a refused import made a database"
 exit 0

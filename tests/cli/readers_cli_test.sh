@@ -45,4 +45,18 @@ mkdir home
 head -c 2000 /dev/zero > home/dudado36.ini
 expect 1 settings home
 err_says "dudado36.ini: holds no setting"
+# A language file: the shipped one is read, anything else is refused.
+expect 0 lang check "$DATA/Languages/Russian.txt"
+printf '%s\n' "$out" | grep -q '^entries: [1-9]' || fail "lang check of a language file: $out"
+printf 'hello world\nsome words\n' > junk.txt
+expect 2 lang check junk.txt
+err_says "not a language file"
+
+# The upload passwords are not shown.
+mkdir ftp
+printf '[FTP]\r\nPass=s3cret\r\nServicePass=t0ken\r\nUser=me\r\n' > ftp/dudado36.ini
+expect 0 settings ftp
+printf '%s\n' "$out" | grep -q 's3cret\|t0ken' && fail "settings shows a password: $out"
+printf '%s\n' "$out" | grep -q '^Pass=\*\*\*\*\*\*\*\*' || fail "settings hides the password: $out"
+printf '%s\n' "$out" | grep -q '^User=me' || fail "settings shows the user: $out"
 exit 0

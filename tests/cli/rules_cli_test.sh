@@ -43,4 +43,14 @@ printf '%s\n' "$out" | head -1 | grep -q '^1\.\.\. f6-e5 2\. c3-d4 e5xc3$' || fa
 printf '%s\n' "$out" | grep -q '^no legal moves$' || fail "White has no piece left: $out"
 expect 2 play international 32-28 32-28
 err_says 'move 2 "32-28"'
+
+# A man on its crowning row cannot arise: every command that takes a FEN refuses it.
+for cmd in "moves russian" "eval russian" "analyse russian --depth 5"; do
+  # shellcheck disable=SC2086
+  expect 2 $cmd --fen "W:Wb8,c3:Bf6."
+  err_says "man on its crowning row (square b8)"
+  # shellcheck disable=SC2086
+  expect 2 $cmd --fen "W:Wc3:Bc1,f6."
+  err_says "man on its crowning row (square c1)"
+done
 exit 0

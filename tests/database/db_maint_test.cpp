@@ -184,18 +184,70 @@ TEST_F(MaintTest, ReplacementLeftMidwayIsFinishedOnOpen) {
   ASSERT_TRUE(CloseDatabase(temp));
   ASSERT_TRUE(CloseDatabase(db));
   // Died after the mark and the first rename.
-  dbtest::writeBytes(base + ".vmc", "");
+  ASSERT_TRUE(WriteReplacementMark(base));
   fs::rename(base + "_tmp.vmd", base + ".vmd");
   ASSERT_TRUE(OpenDatabase(base, db, false));
   EXPECT_EQ(db.DBSize, 1);
   EXPECT_EQ(whites(), (std::vector<std::string>{"New"}));
   EXPECT_FALSE(fs::exists(base + ".vmc"));
   EXPECT_FALSE(fs::exists(base + "_tmp.vmm"));
-  // Leftover new files without the mark are not used.
+  // Leftover new files without the mark are not used, and go; so do the
+  // work files of an index or names rewrite that died.
   ASSERT_TRUE(CreateDatabase(base + "_tmp", temp));
   ASSERT_TRUE(CloseDatabase(temp));
+  ASSERT_TRUE(CloseDatabase(db));
+  dbtest::writeBytes(base + ".vmd.new", std::string(88, 'x'));
+  dbtest::writeBytes(base + ".vmn.tmp", "^x\r\n");
   ASSERT_TRUE(OpenDatabase(base, db, false));
   EXPECT_EQ(db.DBSize, 1);
+  for (const std::string ext : {"_tmp.vmd", "_tmp.vmn", "_tmp.vmm", ".vmd.new", ".vmn.tmp"}) {
+    EXPECT_FALSE(fs::exists(base + ext)) << ext;
+  }
+}
+
+TEST_F(MaintTest, AReplacementMarkBesideIncompleteFilesKeepsTheDatabase) {
+  addGames(2);
+  ASSERT_TRUE(CloseDatabase(db));
+  std::vector<std::string> messages;
+  DBSettings.ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+  // An empty mark beside junk; then a proper mark whose files changed since.
+  const std::string exts[] = {".vmd", ".vmn", ".vmm"};
+  const std::string junk[] = {std::string(50, '\x07'), "^x\r\n", std::string(1, '\x1e')};
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 3; ++i) dbtest::writeBytes(base + "_tmp" + exts[i], junk[i]);
+    if (round == 0) {
+      dbtest::writeBytes(base + ".vmc", "");
+    } else {
+      ASSERT_TRUE(WriteReplacementMark(base));
+      dbtest::writeBytes(base + "_tmp.vmm", std::string(3, '\x1e'));
+    }
+    messages.clear();
+    ASSERT_TRUE(OpenDatabase(base, db, false)) << db.LastError;
+    EXPECT_EQ(whites(), (std::vector<std::string>{"W1", "W2"}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("kept"), std::string::npos) << messages[0];
+    EXPECT_TRUE(fs::exists(base + ".vmc"));
+    EXPECT_TRUE(fs::exists(base + "_tmp.vmd"));
+    ASSERT_TRUE(CloseDatabase(db));
+  }
+}
+
+TEST_F(MaintTest, WorkFilesNeverWriteThroughAPlantedLink) {
+  const std::string victim = dir.path("victim.txt");
+  dbtest::writeBytes(victim, "keep me");
+  for (const char* name : {".vmd.new", ".vmn.tmp", "_tmp.vmd", "_tmp.vmn", "_tmp.vmm", "_tmp.vmn.tmp", ".vmc"}) {
+    fs::create_symlink(victim, base + name);
+  }
+  addGames(3);  // the names are written through their work file
+  mark({2});
+  int32_t removed = 0;
+  ASSERT_TRUE(QuickCleanUp(db, &removed)) << db.LastError;
+  EXPECT_EQ(removed, 1);
+  mark({1});
+  const TCleanUpResult full = FullCleanUp(db, progress);
+  ASSERT_TRUE(full.ok) << full.error;
+  EXPECT_EQ(whites(), (std::vector<std::string>{"W3"}));
+  EXPECT_EQ(readBytes(victim), "keep me");
 }
 
 TEST_F(MaintTest, DeletePhysicallyDropsTheSelectedGames) {
@@ -241,6 +293,30 @@ TEST_F(MaintTest, CheckMarksDamagedGamesAndCountsDamagedHeaders) {
   EXPECT_EQ(header(1).Flags & kHdrDeleted, 0);
   for (int32_t n : {2, 3, 4}) EXPECT_NE(header(n).Flags & kHdrDeleted, 0) << n;
   EXPECT_EQ(progress.captions.front(), "Database check|Checking...|4");
+}
+
+TEST_F(MaintTest, AnIndexCutInsideARecordIsReportedAndItsGamesStillRead) {
+  addGames(3);
+  ASSERT_TRUE(CloseDatabase(db));
+  fs::resize_file(base + ".vmd", 2 * kGameHeaderBytes + 40);
+  std::vector<std::string> messages;
+  DBSettings.ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+  ASSERT_TRUE(OpenDatabase(base, db, false));
+  EXPECT_EQ(whites(), (std::vector<std::string>{"W1", "W2"}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("record of game 3 (40 bytes"), std::string::npos) << messages[0];
+  std::vector<std::string> log;
+  const TCheckResult r = CheckDatabase(db, progress, [&](const std::string& line) { log.push_back(line); });
+  EXPECT_EQ(r.checked, 2);
+  EXPECT_EQ(r.damagedGames, 1);
+  EXPECT_TRUE(r.cutRecord);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("ends inside the record of game 3"), std::string::npos) << log[0];
+  // The next game stored takes the place of the cut record.
+  addGames(1);
+  EXPECT_EQ(fs::file_size(base + ".vmd"), 3u * kGameHeaderBytes);
+  EXPECT_EQ(whites(), (std::vector<std::string>{"W1", "W2", "W3"}));
+  EXPECT_FALSE(CheckDatabase(db, progress, nullptr).cutRecord);
 }
 
 TEST(MaintMoves, ValidGamesWithVariationsPass) {

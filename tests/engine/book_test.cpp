@@ -379,6 +379,7 @@ TEST_F(BookTest, FilesThatAreNoBooksAreRefused) {
       {"unsorted", bytesOf({sorted[1], sorted[0]}), "record 2 has positions out of order"},
       {"a counter above 65500", bytesOf({over}), "record 1 has a game count"},
       {"a mark 9", bytesOf({record({}), marked}), "record 2 has a mark 9"},
+      {"zero bytes", std::string(1024, '\0'), "record 1 has a position without a piece of the side to move"},
   };
   for (const auto& c : cases) {
     std::ofstream(path("x.cbk"), std::ios::binary | std::ios::trunc) << c.bytes;

@@ -92,9 +92,22 @@ TEST(EngineFile, EmptyNameTakesTheFileName) {
   EXPECT_EQ(ef.Name, "Empty");
 }
 
+TEST(EngineFile, MissingParameterLinesAreNamed) {
+  std::string text = "Short\n";
+  for (int i = 0; i < 10; ++i) text += ".100 100 100 100\n";
+  TEvalFuncNew ef;
+  std::string warning;
+  ASSERT_TRUE(ParseEngineText(text, "Short.eng", ef, nullptr, &warning));
+  EXPECT_EQ(warning, "Short.eng: 10 of the 64 parameter lines; parameters 10-63 are 0");
+  text += std::string(54, ' ') + "\n";
+  for (int i = 10; i < 64; ++i) text += ".1 1 1 1\n";
+  ASSERT_TRUE(ParseEngineText(text, "Full.eng", ef, nullptr, &warning));
+  EXPECT_EQ(warning, "");
+}
+
 TEST(EngineFile, ParameterLinesBeyond64AreIgnored) {
   std::string text = "Many\n";
-  for (int i = 0; i < 80; ++i) text += "." + std::to_string(i) + " 1 2 3\n";
+  for (int i = 0; i < 80; ++i) text += "." + std::to_string(i == 0 ? 100 : i) + " 1 2 3\n";  // a man value first
   text += "0000000000000003 0 0 1 1 1 1\n";
   TEvalFuncNew ef;
   ASSERT_TRUE(ParseEngineText(text, "Many.eng", ef, nullptr));
@@ -133,6 +146,7 @@ TEST(EngineFile, MalformedFilesAreRejected) {
       {std::string(300, '\0'), "no parameter lines"},
       {"Name only\r\n; and a comment\r\n", "no parameter lines"},
       {"N\n0000000000000003 0 0 1 1 1 1\n", "no parameter lines"},
+      {"N\n.100 100 0 100\n.300 300 300 300\n", "the man value (parameter 0) is 0 in stage 2"},
   };
   TempFolder dir;
   for (const Case& c : cases) {

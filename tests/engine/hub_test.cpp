@@ -168,8 +168,9 @@ TEST_F(HubEngineTest, ConversationFromStartToQuit) {
   EXPECT_EQ(out.front().rfind("id name=Veltra", 0), 0u);
   EXPECT_TRUE(has(out, "param name=variant value=normal type=enum"));
   EXPECT_EQ(out.back(), "wait");
-  EXPECT_TRUE(say({"set-param name=hash value=8", "set-param name=hash value=0", "set-param name=nope value=1"})
-                  .size() == 2);  // two errors, the good value silently
+  // A bad value is an error, a good one is taken silently, an unknown
+  // parameter is ignored (the protocol grows that way).
+  EXPECT_EQ(say({"set-param name=hash value=8", "set-param name=hash value=0", "set-param name=nope value=1"}).size(), 1u);
   EXPECT_EQ(say({"init"}), std::vector<std::string>{"ready"});
   EXPECT_TRUE(has(say({"set-param name=hash value=8"}), "error"));  // too late
   // Unknown commands are ignored; malformed lines answered with an error.

@@ -47,7 +47,7 @@ TEST(MovegenAgreement, PerftFromKingPositions) {
   const Case cases[] = {
       {kRussian, "W:WKa1,Kc3,e3,g3,b2:BKh8,Kf6,b6,d6,a7,e7", 5},
       {kInternational, "B:WK46,K28,32,33,38,43:BK5,K19,17,18,12,8", 4},
-      {kPool, "W:WKd4,c3,a3,e1:BKb8,f6,g7,h6,d6", 5},
+      {kPool, "W:WKd4,c3,a3,g3:BKb8,f6,g7,h6,d6", 5},
       {kBrazilian, "B:WKa1,Kb2,c3:BKh8,Kg7,f6,d6", 5},
       {kThai, "W:WKa1,Kc3,e3:BKh8,f6,b6,d6", 6},
       {kItalian, "W:WKc1,Ke3,g3:BKf6,Kb6,d6,h6", 6},

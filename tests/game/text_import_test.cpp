@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "game/pdn_file.h"
 
@@ -117,6 +118,21 @@ TEST_F(TextImportFile, BinaryMissingAndCancelledLeaveNoPdn) {
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("is not a text file"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/prog.exe.pdn"));
+  // Binary data without a zero byte, and text that holds no game.
+  std::string noise;
+  uint32_t x = 12345;
+  while (noise.size() < 4096) {
+    x = x * 1103515245u + 12345u;
+    if (const char c = static_cast<char>(x >> 24)) noise += c;
+  }
+  for (const auto& [name, bytes, says] : {std::tuple<std::string, std::string, std::string>{"noise.bin", noise, "is not a text file"},
+                                         {"notes.txt", "just some notes\nabout nothing at all\n", "holds no game"}}) {
+    r = ConvertTextFileToPdn(write(name, bytes), "CP1251");
+    EXPECT_FALSE(r.ok) << name;
+    EXPECT_TRUE(r.notGames) << name;
+    EXPECT_NE(r.error.find(says), std::string::npos) << r.error;
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + name + ".pdn")) << name;
+  }
   r = ConvertTextFileToPdn(dir_ + "/missing.txt", "CP1251");
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("missing.txt"), std::string::npos);
@@ -129,7 +145,7 @@ TEST_F(TextImportFile, BinaryMissingAndCancelledLeaveNoPdn) {
   EXPECT_TRUE(r.cancelled);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(contents(path + ".pdn"), "earlier");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 5);
   r = ConvertTextFileToPdn(path, "CP1251");
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.games, 5000);

@@ -138,6 +138,17 @@ std::string recordFault(const TOpen& r, const TOpen* previous) {
   }
   if (r.wh > kBookCounterCap || r.dr > kBookCounterCap || r.bl > kBookCounterCap) return "a game count above 65500";
   if (r.sign > 7) return "a mark " + std::to_string(r.sign) + " above 7";
+  // The side to move (stored as White) has a piece; neither side has more
+  // than the 30 of the largest board.
+  TBrd board{};
+  UnpackBoard(r.position, board);
+  int white = 0, black = 0;
+  for (int j = 0; j < 72; ++j) {
+    white += board[static_cast<size_t>(j)] > 0;
+    black += board[static_cast<size_t>(j)] < 0;
+  }
+  if (white == 0) return "a position without a piece of the side to move";
+  if (white > 30 || black > 30) return "a position with more than 30 pieces of one side";
   if (previous && PositionBefore(r.position, previous->position)) return "positions out of order";
   return std::string();
 }

@@ -25,6 +25,7 @@ Lookup lookupCode(const TBitBoard64& pos, TypeOfGame t, TEdbKind kind, int& code
   const auto data = EnsureEdbFile(EdbFileSlot(key.number), kind, key, 0, t);
   if (!data || data->ranged != kind) return Lookup::kMissing;
   code = ReadEdbValue(*data, EdbPositionIndex(pos, key, t));
+  if (code < 0) EdbLog("Endgame database " + data->path + " has a damaged block");
   return code < 0 ? Lookup::kMissing : Lookup::kFound;
 }
 

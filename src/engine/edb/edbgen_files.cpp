@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "engine/edb/edbgen.h"
+#include "game/work_file.h"
 
 namespace veltra {
 
@@ -33,12 +34,12 @@ void putI32(std::vector<uint8_t>& out, int32_t v) {
 bool writeReplacing(const std::string& path, std::initializer_list<std::pair<const uint8_t*, uint64_t>> pieces) {
   const std::string tmp = path + ".tmp";
   {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    std::FILE* out = CreateWorkStream(tmp);
     if (!out) return false;
-    for (const auto& [p, n] : pieces) out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n));
-    out.flush();
-    if (!out) {
-      out.close();
+    bool ok = true;
+    for (const auto& [p, n] : pieces) ok = ok && std::fwrite(p, 1, n, out) == n;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
       std::remove(tmp.c_str());
       return false;
     }

@@ -159,8 +159,9 @@ void THubEngine::setParam(const THubLine& line) {
     setup_.book = value == "true";
   } else if (name == "edb-folder") {
     setup_.edbFolder = value;
-  } else {
-    return error("unknown parameter " + name);
+  } else if (log_) {
+    // Unknown input is ignored (the protocol grows that way); it is noted.
+    log_("set-param: unknown parameter " + name + " ignored");
   }
 }
 

@@ -80,6 +80,11 @@ class THubEngine {
   // limit and answers `done` when the search has ended.
   void Tick();
   bool Searching() const { return mode_ != Mode::kIdle; }
+  // A move search that ends by itself (go think with a finite level), as
+  // opposed to pondering and analysis, which only stop ends.
+  bool SearchEndsByItself() const { return mode_ == Mode::kThink && level_.kind != THubLevel::kInfinite; }
+  // Where the engine notes what it ignored (unknown parameters); none by default.
+  void SetLog(Output log) { log_ = std::move(log); }
   // Ends a running search without an answer: the peer is gone.
   void Abort();
 
@@ -99,6 +104,7 @@ class THubEngine {
 
   THubEngineSetup setup_;
   Output out_;
+  Output log_;
   bool initialised_ = false;
   TypeOfGame t_ = kInternational;
   TEngineParams params_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rules/notation.h"
+#include "rules/position_text.h"
 
 namespace veltra::hub {
 namespace {
@@ -81,44 +82,6 @@ std::string HubValue(std::string_view value) {
   return quote ? "\"" + clean + "\"" : clean;
 }
 
-void THubLineBuffer::Feed(std::string_view bytes) {
-  for (char c : bytes) {
-    if (c == '\n') {
-      if (!skipping_) {
-        if (!partial_.empty() && partial_.back() == '\r') partial_.pop_back();
-        lines_.push_back(std::move(partial_));
-      }
-      partial_.clear();
-      skipping_ = false;
-      continue;
-    }
-    if (skipping_) continue;
-    if (partial_.size() >= kMaxLine) {
-      partial_.clear();
-      skipping_ = true;
-      overlong_ = true;
-      continue;
-    }
-    partial_ += c;
-  }
-}
-
-bool THubLineBuffer::Next(std::string& line) {
-  if (read_ >= lines_.size()) {
-    lines_.clear();
-    read_ = 0;
-    return false;
-  }
-  line = std::move(lines_[read_++]);
-  return true;
-}
-
-bool THubLineBuffer::TakeOverlong() {
-  const bool was = overlong_;
-  overlong_ = false;
-  return was;
-}
-
 bool HubVariant(std::string_view name, TypeOfGame& t) {
   if (name == "normal" || name == "international") {
     t = kInternational;
@@ -173,12 +136,11 @@ bool ReadHubPosition(std::string_view text, TypeOfGame t, TBoard& board, TDColor
       case 'e': code = 0; break;
       default: return fail("bad square character '" + std::string(1, c) + "'");
     }
-    // A man on its own crowning row cannot stand there.
-    if ((code == 1 && n <= 5) || (code == -1 && n >= 46)) return fail("a man on its crowning row");
     const int sq = HubSquareFromNumber(n, t);
     if (sq == 0) return fail("no such square");
     b.b[sq - 1] = code;
   }
+  if (std::string why = ImpossiblePosition(b.b, t); !why.empty()) return fail(why);
   board = b;
   side = text[0] == 'W' ? white : black;
   return true;

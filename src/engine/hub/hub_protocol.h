@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/line_buffer.h"
 #include "rules/movegen.h"
 
 namespace veltra::hub {
@@ -40,22 +41,11 @@ bool ParseHubLine(std::string_view text, THubLine& out, std::string* error = nul
 // blank or an "="; double quotes and control characters inside are dropped.
 std::string HubValue(std::string_view value);
 
-// Splits incoming bytes into lines: CR LF and LF both end a line, a line
-// longer than kMaxLine is dropped and reported once by `Overlong`.
-class THubLineBuffer {
+// Splits incoming bytes into lines of at most kMaxLine bytes (the line
+// buffer of the platform layer, which the external engines' pipes use too).
+class THubLineBuffer : public TLineBuffer {
  public:
-  void Feed(std::string_view bytes);
-  // The next whole line; false when none is complete.
-  bool Next(std::string& line);
-  // True once after a line was dropped for its length.
-  bool TakeOverlong();
-
- private:
-  std::string partial_;
-  std::vector<std::string> lines_;
-  size_t read_ = 0;
-  bool skipping_ = false;
-  bool overlong_ = false;
+  THubLineBuffer() : TLineBuffer(kMaxLine) {}
 };
 
 // The variants Hub knows on our boards: "normal" (International) and

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/hub/hub_protocol.h"
 #include "platform/child_process.h"
+#include "platform/line_buffer.h"
 
 extern char** environ;
 
@@ -120,7 +120,7 @@ class TPosixChildProcess final : public TChildProcess {
 
   pid_t pid_ = -1;
   int toChild_ = -1, fromChild_ = -1;
-  hub::THubLineBuffer buffer_;
+  TLineBuffer buffer_;
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
-#include "engine/hub/hub_protocol.h"
+#include "platform/line_buffer.h"
 
 namespace veltra {
 namespace {
@@ -56,7 +56,7 @@ class TQtChildProcess final : public TChildProcess {
 
  private:
   QProcess process_;
-  hub::THubLineBuffer buffer_;
+  TLineBuffer buffer_;
 };
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "ui/dialogs/edbgen_window.h"
 #include "ui/dialogs/engines_tourn_dialog.h"
 #include "ui/main_window.h"
-#include "ui/screenshot_tour.h"
+#include "ui/tour/screenshot_tour.h"
 
 namespace veltra {
 

@@ -19,7 +19,7 @@
 #include "ui/board_widget.h"
 #include "ui/dialogs/exercise_dialog.h"
 #include "ui/main_window.h"
-#include "ui/screenshot_tour.h"
+#include "ui/tour/screenshot_tour.h"
 
 namespace veltra {
 namespace {

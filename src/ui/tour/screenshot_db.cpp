@@ -22,7 +22,7 @@
 #include "ui/db/db_form.h"
 #include "ui/db/maint_dialogs.h"
 #include "ui/main_window.h"
-#include "ui/screenshot_tour.h"
+#include "ui/tour/screenshot_tour.h"
 
 namespace veltra {
 

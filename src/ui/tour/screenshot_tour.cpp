@@ -1,4 +1,4 @@
-#include "ui/screenshot_tour.h"
+#include "ui/tour/screenshot_tour.h"
 
 #include <QApplication>
 #include <QDir>

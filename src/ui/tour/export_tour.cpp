@@ -1,4 +1,4 @@
-#include "ui/export_tour.h"
+#include "ui/tour/export_tour.h"
 
 #include <QAction>
 #include <QApplication>
