@@ -33,9 +33,12 @@ TGame positionGame(TypeOfGame t, const std::string& fen) {
   return game;
 }
 
-void printInfo(const TSearchInfo& info) {
-  std::printf("depth %s%s  %s  %ss  %s  %s\n", info.Depth.c_str(), info.DepthProgress.c_str(), info.Speed.c_str(),
-              info.Time.c_str(), EvalText(info.Eval).c_str(), info.PV.c_str());
+// One progress line; with showNodes, the search nodes so far follow the time.
+void printInfo(const TSearchInfo& info, bool showNodes) {
+  std::string nodes;
+  if (showNodes) nodes = "  " + std::to_string(NodeCounter.load()) + "n";
+  std::printf("depth %s%s  %s  %ss%s  %s  %s\n", info.Depth.c_str(), info.DepthProgress.c_str(), info.Speed.c_str(),
+              info.Time.c_str(), nodes.c_str(), EvalText(info.Eval).c_str(), info.PV.c_str());
   std::fflush(stdout);
 }
 
@@ -69,6 +72,8 @@ int runAnalyse(Args& args) {
   const bool all = args.flag("all");
   const bool mailbox = args.flag("mailbox");
   const bool classic = args.flag("classic");
+  const bool showNodes = args.flag("show-nodes");
+  const long techniques = args.intOption("techniques", kTechDefault, 0, 0xFFFF);
   const TypeOfGame t = parseVariant(args.positionals(1, 1)[0]);
   if (!hasDepth && !hasTime) throw UsageError("give --depth N or --time SECONDS");
 
@@ -78,6 +83,7 @@ int runAnalyse(Args& args) {
   SearchSettings.Learning = false;
   SearchSettings.UseLearning = false;
   SearchSettings.Classic = classic;
+  SearchSettings.Techniques = static_cast<unsigned>(techniques);
   if (IsBitboardVariant(t) && (!ed.empty() || std::filesystem::is_directory(programFolder() + "ED"))) {
     EdbSettings.ProgramFolder = programFolder();
     EdbSettings.EDPath = ed;
@@ -102,7 +108,7 @@ int runAnalyse(Args& args) {
   }
   std::vector<RootLine> lines;
   auto show = [&](const TSearchInfo& info) {
-    printInfo(info);
+    printInfo(info, showNodes);
     if (all) lines = rootLines(info, t);
   };
   while (engine.Running()) {
@@ -207,7 +213,7 @@ const CommandRegistrar benchCommand(
 const CommandRegistrar analyseCommand(
     "analyse",
     "analyse VARIANT [--fen TEXT] (--depth N | --time SECONDS) [--engine FILE] [--threads N] [--all] [--mailbox]\n"
-    "        [--hash MB] [--ed DIR] [--classic]",
+    "        [--hash MB] [--ed DIR] [--classic] [--techniques BITS] [--show-nodes]",
     "Searches a position (the start position without --fen) and prints each finished\n"
     "depth as the window shows it: depth, speed, time, value and the principal\n"
     "variation; then \"bestmove\". Values are in units of one man (1.00); x5 is a win in\n"
@@ -217,7 +223,9 @@ const CommandRegistrar analyseCommand(
     "with a list of every root move, best first, with its value and line (* marks the\n"
     "moves as good as the first). Ctrl+C stops the search and prints the best move so far.\n"
     "--classic searches with the classic search (docs/search.md); --threads N searches\n"
-    "with N threads that share the table.\n"
+    "with N threads that share the table. --techniques BITS chooses the newer search's\n"
+    "techniques by their bits (docs/search.md); --show-nodes adds the search nodes so far\n"
+    "after the time (\"1234567n\"), a measure of work that the machine's load does not change.\n"
     "\n"
     "examples:\n"
     "  veltra-cli analyse russian --depth 12\n"

@@ -65,6 +65,10 @@ enum : unsigned {
   kTechProbes = 1u << 4,        // the reduced probes of the parameter file
   kTechShallowOrder = 1u << 5,  // ordering by a captures-only search of every move
   kTechFutility = 1u << 6,      // hopeless quiet moves next to the horizon skipped
+  kTechDeepReductions = 1u << 7,  // reductions that grow with depth and move number (replace bit 2's)
+  kTechHorizonOrder = 1u << 8,    // beyond the horizon, moves that offer no capture scored first
+  kTechNoAlphaProbe = 1u << 9,    // the reduced probe below alpha left out
+  kTechStrongReductions = 1u << 10,  // with bit 128: larger reductions
   kTechDefault = kTechHistory | kTechReductions | kTechAspiration | kTechOnePly | kTechProbes,
 };
 

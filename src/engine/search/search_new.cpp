@@ -17,6 +17,7 @@
 // - periodic progress reports and a stop of its own for helper threads.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "engine/edb/edb.h"
@@ -51,6 +52,20 @@ using namespace srch;
 constexpr int32_t kHistoryCap = 1 << 24;
 // Margin of the futility test next to the horizon (hundredths of a man).
 constexpr int kFutilityMargin = 120;
+
+// The reduction of the m-th move (0-based place in the order) of a node
+// with `remaining` plies to go: it grows with the logarithms of both.
+struct ReductionTable {
+  int8_t r[64][64];
+  ReductionTable(double base, double div) {
+    for (int d = 0; d < 64; ++d)
+      for (int m = 0; m < 64; ++m) {
+        const double x = d < 1 || m < 1 ? 0.0 : base + std::log(d) * std::log(m + 1) / div;
+        r[d][m] = static_cast<int8_t>(std::clamp(static_cast<int>(x), 0, 30));
+      }
+  }
+};
+const ReductionTable kReductions(0.5, 2.0), kStrongReductions(1.0, 1.5);
 
 struct NewContext {
   const TEvalFuncNew& ef;
@@ -198,7 +213,8 @@ void search(TSearchNode& node, NewContext& ctx, uint32_t hashIndex) {
     }
   }
   // The parameter file's reduced probes below alpha and above beta.
-  if ((tech & kTechProbes) && d - p >= 2 && conditionHolds(P[kParReductionAlpha], p, d)) {
+  if ((tech & kTechProbes) && !(tech & kTechNoAlphaProbe) && d - p >= 2 &&
+      conditionHolds(P[kParReductionAlpha], p, d)) {
     const int m = oddPly(p) ? P[kParRangeAlphaSelf] : P[kParRangeAlphaOpponent];
     TSearchNode probe = node;
     probe.position = pos;
@@ -238,8 +254,9 @@ void search(TSearchNode& node, NewContext& ctx, uint32_t hashIndex) {
   int order[kSearchMoves];
   for (int i = 0; i < count; ++i) order[i] = i;
   TSearchWorker& w = ctx.worker;
+  int32_t scores[kSearchMoves];
+  bool scored = false;
   if (count > 1) {
-    int32_t scores[kSearchMoves];
     if ((tech & kTechShallowOrder) && d > p + 3) {
       for (int i = 0; i < count; ++i) {
         enterChild(ctx.line, p, pos, &moves[i]);
@@ -247,6 +264,7 @@ void search(TSearchNode& node, NewContext& ctx, uint32_t hashIndex) {
         if (stopped(ctx)) return;
       }
     } else if ((tech & kTechHistory) && !mustCapture && p < d) {
+      scored = true;
       const bool killersHere = p < TSearchWorker::kPlies;
       for (int i = 0; i < count; ++i) {
         int from, to;
@@ -268,6 +286,19 @@ void search(TSearchNode& node, NewContext& ctx, uint32_t hashIndex) {
     }
   }
   if (hashHit && (hashBest != 0 || hashBest2 != 0)) hashMovesFirst(order, count, hashBest, hashBest2);
+  // Beyond the horizon a quiet move is scored statically and a move that
+  // offers a capture is searched: the static ones first, as they often
+  // already refute the node.
+  if ((tech & kTechHorizonOrder) && p >= d && !mustCapture && count > 1) {
+    int offers[kSearchMoves];
+    int quiet = 0, offered = 0;
+    for (int i = 0; i < count; ++i) {
+      const int k = order[i];
+      if (mg64::hasCapture<V>(turn<V>(moves[k]))) offers[offered++] = k;
+      else order[quiet++] = k;
+    }
+    std::copy(offers, offers + offered, order + quiet);
+  }
   // The moves.
   const int alpha0 = node.alpha;
   const int beta = node.beta;
@@ -303,8 +334,19 @@ void search(TSearchNode& node, NewContext& ctx, uint32_t hashIndex) {
       } else {
         // Late quiet moves first shallower.
         int r = 0;
-        if ((tech & kTechReductions) && !mustCapture && !childCaptures && remaining >= 3 && i >= 3 &&
-            !(p < TSearchWorker::kPlies && (moves[k] == w.killers[p][0] || moves[k] == w.killers[p][1]))) {
+        const bool killer =
+            p < TSearchWorker::kPlies && (moves[k] == w.killers[p][0] || moves[k] == w.killers[p][1]);
+        if (tech & kTechDeepReductions) {
+          if (!mustCapture && !childCaptures && remaining >= 2) {
+            r = ((tech & kTechStrongReductions) ? kStrongReductions : kReductions)
+                    .r[std::min(remaining, 63)][std::min(i, 63)];
+            if (beta - alpha0 > 1) --r;
+            if (killer) --r;
+            else if (scored && scores[k] <= 0) ++r;
+            r = std::clamp(r, 0, remaining - 1);
+          }
+        } else if ((tech & kTechReductions) && !mustCapture && !childCaptures && remaining >= 3 && i >= 3 &&
+                   !killer) {
           r = 1 + (remaining >= 6 && i >= 8 ? 1 : 0);
         }
         v = child<V>(node, ctx, turned, childIndex, k, -alpha - 1, -alpha, d - r);
