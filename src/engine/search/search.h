@@ -69,7 +69,8 @@ enum : unsigned {
   kTechHorizonOrder = 1u << 8,    // beyond the horizon, moves that offer no capture scored first
   kTechNoAlphaProbe = 1u << 9,    // the reduced probe below alpha left out
   kTechStrongReductions = 1u << 10,  // with bit 128: larger reductions
-  kTechDefault = kTechHistory | kTechReductions | kTechAspiration | kTechOnePly | kTechProbes,
+  kTechDefault = kTechHistory | kTechReductions | kTechAspiration | kTechOnePly | kTechProbes | kTechDeepReductions |
+                 kTechHorizonOrder | kTechStrongReductions,
 };
 
 // Settings the search reads (set by the settings layer).

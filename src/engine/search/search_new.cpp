@@ -9,9 +9,12 @@
 // - move order by the table's moves, then two killer moves per ply and a
 //   history of the quiet moves that caused cut-offs, instead of a
 //   captures-only search of every move;
-// - late quiet moves searched a ply or two shallower first, and again at
-//   full depth when they beat the best (never a move that gives the
-//   opponent a capture, nor a capture);
+// - quiet moves after the first searched shallower first, by more plies the
+//   farther from the horizon and the later in the order, and again at full
+//   depth when they beat the best (never a move that gives the opponent a
+//   capture, nor a capture);
+// - beyond the horizon, moves scored statically before the moves that
+//   offer a capture and are searched;
 // - a table kept between the searches of a game, with decided results stored
 //   by their distance from the node;
 // - periodic progress reports and a stop of its own for helper threads.
