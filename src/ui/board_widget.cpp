@@ -65,6 +65,8 @@ void TBoardWidget::Rescale() {
 }
 
 void TBoardWidget::paintEvent(QPaintEvent*) {
+  // Moved to a screen of another pixel density: the picture is made again.
+  if (shown_.devicePixelRatio() != std::max<qreal>(1, devicePixelRatioF())) Rescale();
   QPainter p(this);
   p.drawImage(0, 0, shown_);
   if (!dragging_) return;
