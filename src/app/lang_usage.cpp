@@ -37,7 +37,7 @@ const std::vector<TLangUsage> LangUsage = {
     {"Build tree, list window, game numbering, export diagram, HTML export, import from text", "",
      "1, 19, 57, 58, 68, 76-79, 84, 119, 151, 166-168, 187-190, 204-206, 208, 209, 299, 300, 318"},
     {"Upload account", "", "84, 134, 314-318"},
-    {"Exercises", "", "225, 331, 334-342"},
+    {"Exercises", "", "225, 331, 334-342, 344"},
     {"About", "", "41"},
 };
 
