@@ -350,6 +350,7 @@ const std::array<const char*, kLangCount + 1> LangDefaults = {
     /* 341 */ "Solved: %1",
     /* 342 */ "Wrong. The solution: %1. This exercise comes back later.",
     /* 343 */ "No values: run the game analysis with the graph shown",
+    /* 344 */ "Ponder",
 };
 
 }  // namespace veltra

@@ -26,7 +26,7 @@
 
 namespace veltra {
 
-inline constexpr int kLangCount = 343;
+inline constexpr int kLangCount = 344;
 
 // Built-in defaults by entry number (index 0 unused; 319 and 320 are empty;
 // 321 and up are texts the program shows beyond the classic table).
