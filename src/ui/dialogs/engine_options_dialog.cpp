@@ -175,7 +175,7 @@ TEngineOptionsDialog::TEngineOptionsDialog(TEngineOptions& options, QWidget* par
   grid->addWidget(threadsLabel_, row, 0);
   grid->addWidget(threads_, row, 1);
   grid->addWidget(classic_, row++, 2);
-  grid->addWidget(ponder_, row++, 2);
+  grid->addWidget(ponder_, row++, 1, 1, 2);
   grid->addWidget(edLabel_, row, 0);
   grid->addWidget(edFolder_, row, 1);
   grid->addWidget(edBrowse_, row++, 2);
