@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/board_arrows.h"
+#include "app/language.h"
 #include "app/move_input.h"
 #include "engine/driver.h"
 #include "rules/movegen.h"
@@ -145,6 +146,57 @@ std::vector<TMove> SolutionLine(const TBoard& board, TDColor side, TypeOfGame t,
   return out;
 }
 
+namespace {
+
+// The number that ends `text` after `tag`; the text before the tag in `rest`.
+std::optional<int> numberAfter(const std::string& text, const std::string& tag, std::string& rest) {
+  const size_t at = text.rfind(tag);
+  if (at == std::string::npos) return std::nullopt;
+  const std::string digits = text.substr(at + tag.size());
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  rest = text.substr(0, at);
+  return std::stoi(digits);
+}
+
+}  // namespace
+
+std::string ExerciseSourceComment(const TExerciseSource& source) {
+  std::string from = "From " + source.Source;
+  if (source.Game > 0) from += " game " + std::to_string(source.Game);
+  return from + ", move " + std::to_string(source.Move);
+}
+
+std::optional<TExerciseSource> ParseExerciseSource(const std::string& comment) {
+  const std::string from = "From ";
+  if (comment.compare(0, from.size(), from) != 0) return std::nullopt;
+  std::string rest;
+  const std::optional<int> move = numberAfter(comment, ", move ", rest);
+  if (!move) return std::nullopt;
+  std::string source;
+  const std::optional<int> game = numberAfter(rest, " game ", source);
+  if (!game || source.size() <= from.size()) return std::nullopt;
+  return TExerciseSource{source.substr(from.size()), *game, *move};
+}
+
+std::string ExerciseSourceLine(const std::string& comment) {
+  const std::optional<TExerciseSource> s = ParseExerciseSource(comment);
+  if (!s) return comment;
+  const std::string& line = Lang(344);
+  const std::string values[] = {s->Source, std::to_string(s->Game), std::to_string(s->Move)};
+  // One pass, so that a source name with "%2" in it stays as it is.
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '%' && i + 1 < line.size() && line[i + 1] >= '1' && line[i + 1] <= '3') {
+      out += values[line[i + 1] - '1'];
+      ++i;
+    } else {
+      out += line[i];
+    }
+  }
+  return out;
+}
+
 TGame MakeExerciseGame(const TGame& source, int32_t node, const std::vector<TMove>& solution,
                        const std::string& sourceName) {
   TGame g;
@@ -169,10 +221,7 @@ TGame MakeExerciseGame(const TGame& source, int32_t node, const std::vector<TMov
     at = AddMove(g, m, at);
     if (at == 0) break;
   }
-  std::string from = "From " + sourceName;
-  if (source.DBGameNo > 0) from += " game " + std::to_string(source.DBGameNo);
-  from += ", move " + std::to_string(ply / 2 + 1);
-  g.CommentsAft[0] = from;
+  g.CommentsAft[0] = ExerciseSourceComment({sourceName, source.DBGameNo, ply / 2 + 1});
   GoToNode(g, 0);
   g.Modified = true;
   return g;

@@ -15,11 +15,12 @@
 // the gain home (or, when the line shows none, its last capture).
 // An exercise is a game that starts at the position, with the solution as
 // its main line, the source game's players, event and date in its header and
-// "From <source> game N, move M" as its game comment.
+// "From <source> game N, move M" as its game comment (see TExerciseSource).
 #pragma once
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,24 @@ TExerciseVerdict JudgeExercise(const TBoard& board, TDColor side, TypeOfGame t, 
 // without one, up to the solver's last capture in the line.
 std::vector<TMove> SolutionLine(const TBoard& board, TDColor side, TypeOfGame t, const std::vector<TMove>& line,
                                 int minGain);
+
+// Where an exercise comes from. Its game comment keeps it as the English
+// line "From <source> game N, move M", which every reader of a database or
+// PDN file shows as it is; the training window reads the facts back and says
+// them in the user's language.
+struct TExerciseSource {
+  std::string Source;  // the database or PDN file, without folder and extension
+  int Game = 0;        // its game number
+  int Move = 0;        // the move number of the position
+  bool operator==(const TExerciseSource&) const = default;
+};
+std::string ExerciseSourceComment(const TExerciseSource& source);
+// The facts of such a comment (read from the end, so any source name
+// reads back); none for any other comment.
+std::optional<TExerciseSource> ParseExerciseSource(const std::string& comment);
+// The comment in the current language (language text 344); any other
+// comment as it is.
+std::string ExerciseSourceLine(const std::string& comment);
 
 // The exercise game of the position after `node` of `source`.
 TGame MakeExerciseGame(const TGame& source, int32_t node, const std::vector<TMove>& solution,

@@ -20,7 +20,7 @@ const std::vector<TLangUsage> LangUsage = {
     {"Select colors", "", "158, 160-164, 171-175, 247"},
     {"Move comment", "", "70, 84, 89, 214"},
     {"Move comment", "hint", "159"},
-    {"Engine options", "", "36, 90-94, 203, 234, 254, 255, 288-293, 312, 313, 344"},
+    {"Engine options", "", "36, 90-94, 203, 234, 254, 255, 288-293, 312, 313, 345"},
     {"Engine options", "variant list", "6-11, 147, 133, 196, 197, 198, 244"},
     {"Engine options", "book level list", "235-237"},
     {"Game Analysis", "", "24, 32, 84, 95-97, 256"},
@@ -37,7 +37,7 @@ const std::vector<TLangUsage> LangUsage = {
     {"Build tree, list window, game numbering, export diagram, HTML export, import from text", "",
      "1, 19, 57, 58, 68, 76-79, 84, 119, 151, 166-168, 187-190, 204-206, 208, 209, 299, 300, 318"},
     {"Upload account", "", "84, 134, 314-318"},
-    {"Exercises", "", "225, 331, 334-342"},
+    {"Exercises", "", "225, 331, 334-342, 344"},
     {"About", "", "41"},
 };
 

@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "app/codepage.h"
 #include "platform/qt/qt_convert.h"
@@ -97,9 +98,32 @@ QRect TGamePanel::treeRect() const {
                std::max(0, height() - kTreeHeaderHeight - 1));
 }
 
+namespace {
+
+// The contrast of two colours as the web's accessibility rules measure it:
+// 1 (the same) to 21 (black on white); 4.5 reads well as body text.
+double contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
 QColor ReadableTextColor(const QColor& chosen, const QColor& ground) {
-  if (ground.lightness() >= 128 || chosen.lightness() >= 128) return chosen;
-  return QColor::fromHsl(chosen.hslHue(), chosen.hslSaturation(), 255 - chosen.lightness()).toRgb();
+  if (ground.lightness() >= 128) return chosen;
+  int lightness = chosen.lightness() >= 128 ? chosen.lightness() : 255 - chosen.lightness();
+  QColor c = QColor::fromHsl(chosen.hslHue(), chosen.hslSaturation(), lightness).toRgb();
+  if (lightness == chosen.lightness()) c = chosen;
+  // A saturated red or blue stays dim even so: lighter until it reads well.
+  while (contrast(c, ground) < 4.5 && lightness < 255) {
+    lightness = std::min(255, lightness + 8);
+    c = QColor::fromHsl(chosen.hslHue(), chosen.hslSaturation(), lightness).toRgb();
+  }
+  return c;
 }
 
 QColor TGamePanel::attribColor(uint8_t attrib) const {

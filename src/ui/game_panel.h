@@ -31,8 +31,9 @@ inline constexpr const char* kTextRewriteHeaderFailed = "Exception in RewriteHea
 
 // A chosen text colour as drawn on `ground`: on a dark ground (a dark desktop
 // palette) a dark colour is drawn with its lightness mirrored, so that the
-// default black moves turn white and green stays green; on a light ground
-// every colour is drawn as chosen.
+// default black moves turn white and green stays green, and a colour that
+// still reads badly there (a saturated red) is drawn lighter; on a light
+// ground every colour is drawn as chosen.
 QColor ReadableTextColor(const QColor& chosen, const QColor& ground);
 
 class TGamePanel : public QWidget {

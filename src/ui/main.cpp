@@ -17,6 +17,7 @@
 #include "app/pdn_open.h"
 #include "app/program_folder.h"
 #include "app/startup.h"
+#include "ui/desktop_palette.h"
 #include "ui/main_window.h"
 #include "ui/tour/export_tour.h"
 #include "ui/tour/screenshot_tour.h"
@@ -42,7 +43,10 @@ constexpr const char* kHelp =
     "\n"
     "Without --home or VELTRA_HOME the program folder is the program's own folder when\n"
     "the shipped data lies beside it (a build), otherwise $XDG_DATA_HOME/veltra\n"
-    "(~/.local/share/veltra), which the first start fills with the shipped data.\n";
+    "(~/.local/share/veltra), which the first start fills with the shipped data.\n"
+    "\n"
+    "The window's colours follow the desktop's light or dark preference; the\n"
+    "environment variable VELTRA_COLOR_SCHEME=dark or light chooses them instead.\n";
 
 bool displayAvailable() {
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -73,6 +77,8 @@ int main(int argc, char** argv) {
   // boxes carry the application title themselves.
   QApplication::setDesktopFileName(QStringLiteral("veltra"));
 
+  // Light or dark colours as the desktop prefers, before the first window.
+  TDesktopPalette desktopPalette(true);
   HubProcessFactory = [] { return MakeQtChildProcess(); };
   TMainWindow window;
   const TEngineHooks hooks = MakeEngineHooks();

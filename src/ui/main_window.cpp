@@ -425,7 +425,9 @@ void TMainWindow::RepaintBoard(const TBoard& board, bool reversed, const TMove* 
 
 void TMainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange && board_) ApplyBoardSettings();
+  if (event->type() != QEvent::PaletteChange) return;
+  if (board_) ApplyBoardSettings();
+  if (stopButton_) colourStopButton();
 }
 
 void TMainWindow::ApplyBoardSettings() {
@@ -476,9 +478,17 @@ void TMainWindow::ShowInfoText(const std::string& text) { info_->setText(ToQt(te
 
 void TMainWindow::SetStopButton(const std::string& text, bool running) {
   stopButton_->setText(ToQt(text));
+  stopRunning_ = running;
+  colourStopButton();
+}
+
+// Red STOP!, green Start!, readable on the button's ground. The window's
+// Button colour is the one the button inherits, and unlike the button's own
+// it is already the new one while a palette change goes down the widgets.
+void TMainWindow::colourStopButton() {
   QPalette p = stopButton_->palette();
   p.setColor(QPalette::ButtonText,
-             ReadableTextColor(running ? QColor(200, 0, 0) : QColor(0, 140, 0), p.color(QPalette::Button)));
+             ReadableTextColor(stopRunning_ ? QColor(200, 0, 0) : QColor(0, 140, 0), palette().color(QPalette::Button)));
   stopButton_->setPalette(p);
 }
 

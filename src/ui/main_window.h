@@ -130,11 +130,13 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  // A new desktop palette (dark or light) reaches the board's frame and labels.
+  // A new desktop palette (dark or light) reaches the board's frame and
+  // labels and the Start!/STOP! button's text.
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void colourStopButton();
   // A caption that ChangeLanguage sets again from a language text.
   struct Caption {
     QPointer<QObject> target;
@@ -226,6 +228,7 @@ class TMainWindow : public QMainWindow, public TGameWindowView, public TAppWindo
   std::array<QToolButton*, 4> navButtons_{};
   QToolButton* replayButton_ = nullptr;
   QPushButton* stopButton_ = nullptr;
+  bool stopRunning_ = false;  // STOP! (red) rather than Start! (green)
   QWidget* setup_ = nullptr;
   QPushButton* setupDone_ = nullptr;
   QPushButton* setupClear_ = nullptr;

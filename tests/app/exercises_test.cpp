@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/codepage.h"
 #include "app/engine_games.h"
+#include "app/language.h"
 #include "engine/board/bitboard.h"
 #include "engine/engine_file.h"
 #include "engine/search/hash.h"
@@ -147,6 +149,32 @@ TEST_F(ExercisesTest, GamesGiveOneExercisePerCombination) {
   EXPECT_EQ(none.games, 0);
   // A game without captures has no candidates.
   EXPECT_TRUE(CombinationCandidates(gameFrom("W:Wc3:Bf6", "1. c3-d4 f6-e5 *"), 100).empty());
+}
+
+// The source line of an exercise reads back from the comment the maker
+// writes, whatever the source's name, and is said in the user's language;
+// another comment is shown as it is.
+TEST(Exercises, SourceLineReadsBackInTheUsersLanguage) {
+  for (const TExerciseSource& s : {TExerciseSource{"club", 12, 17}, TExerciseSource{"a game 5, move 3", 1, 40},
+                                   TExerciseSource{"%2 odd, move", 123456, 1}}) {
+    const std::string comment = ExerciseSourceComment(s);
+    EXPECT_EQ(ParseExerciseSource(comment), s) << comment;
+  }
+  EXPECT_EQ(ExerciseSourceComment({"club", 12, 17}), "From club game 12, move 17");
+  for (const char* other : {"", "A nice shot", "From club, move 17", "From club game 12, move", "From  game 1, move 2",
+                            "From club game x, move 17", "From club game 12, move 17 (2)"})
+    EXPECT_FALSE(ParseExerciseSource(other)) << other;
+
+  ResetLanguage();
+  EXPECT_EQ(ExerciseSourceLine("From club game 12, move 17"), "From club game 12, move 17");
+  EXPECT_EQ(ExerciseSourceLine("A nice shot"), "A nice shot");
+  ASSERT_TRUE(ReadLanguageFile(VELTRA_DATA_DIR "Languages/Russian.txt"));
+  // The texts are 8-bit, in the code page of the Russian file.
+  auto utf8 = [](const std::string& text) { return CodePageToUtf8(text, kDefaultCodePage); };
+  EXPECT_EQ(utf8(ExerciseSourceLine("From club game 12, move 17")), "Из club, партия 12, ход 17");
+  EXPECT_EQ(utf8(ExerciseSourceLine("From %2 odd game 3, move 9")), "Из %2 odd, партия 3, ход 9");
+  EXPECT_EQ(ExerciseSourceLine("A nice shot"), "A nice shot");
+  ResetLanguage();
 }
 
 TEST(ExerciseTrainer, RightWrongScoreAndRepeats) {

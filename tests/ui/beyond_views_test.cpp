@@ -177,8 +177,9 @@ TEST_F(BeyondViewsTest, GraphTakesThePalettesGround) {
 // The new views take their texts from the language table and follow a change
 // of language, an open training window with an answer shown included.
 TEST_F(BeyondViewsTest, ViewsFollowTheLanguage) {
-  auto* dialog = new TExerciseDialog({russian("1. e3-d4 c5xe3 2. f2xd4xf6 *", kShot)}, window_->Board()->Look(),
-                                     window_->Board()->Pieces(), window_.get());
+  TGame exercise = russian("1. e3-d4 c5xe3 2. f2xd4xf6 *", kShot);
+  exercise.CommentsAft[0] = ExerciseSourceComment({"club", 12, 17});
+  auto* dialog = new TExerciseDialog({exercise}, window_->Board()->Look(), window_->Board()->Pieces(), window_.get());
   dialog->ShowSolution();
   ASSERT_TRUE(ReadLanguageFile(VELTRA_DATA_DIR "Languages/Russian.txt"));
   window_->ChangeLanguage();
@@ -192,7 +193,7 @@ TEST_F(BeyondViewsTest, ViewsFollowTheLanguage) {
   QStringList texts;
   for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
   for (QPushButton* button : dialog->findChildren<QPushButton*>()) texts << button->text();
-  for (const QString& expected : {QStringLiteral("Белые начинают и выигрывают"),
+  for (const QString& expected : {QStringLiteral("Из club, партия 12, ход 17"), QStringLiteral("Белые начинают и выигрывают"),
                                   QStringLiteral("Неверно. Решение: e3-d4 c5xe3 f2xf6. Это упражнение вернётся позже."),
                                   QStringLiteral("Счёт: 0 из 1 с первой попытки, решено 0, осталось 1"),
                                   QStringLiteral("Показать решение"), QStringLiteral("Дальше"), QStringLiteral("Закрыть")}) {

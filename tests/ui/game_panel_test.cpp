@@ -99,6 +99,12 @@ TEST(GamePanel, TextColoursStayReadableOnADarkGround) {
   EXPECT_GT(green.lightness(), 128);
   EXPECT_EQ(green.hslHue(), 120);
   EXPECT_EQ(ReadableTextColor(QColor(0xFF, 0xFF, 0x80), dark), QColor(0xFF, 0xFF, 0x80));
+  // Red, dark or bright, turns a lighter red.
+  for (const QColor& red : {QColor(0xC6, 0x28, 0x28), QColor(Qt::red)}) {
+    const QColor drawn = ReadableTextColor(red, dark);
+    EXPECT_GT(drawn.lightness(), 150) << red.name().toStdString();
+    EXPECT_EQ(drawn.hslHue(), 0);
+  }
 }
 
 }  // namespace

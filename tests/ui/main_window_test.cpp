@@ -20,6 +20,7 @@
 #include "app/program_folder.h"
 #include "database/db_access.h"
 #include "ui/board_widget.h"
+#include "ui/desktop_palette.h"
 #include "ui/game_panel.h"
 
 namespace veltra {
@@ -263,6 +264,34 @@ TEST_F(MainWindowTest, DeveloperMenuAppearsWithCtrlF11) {
   EXPECT_FALSE(window_->TempMenu()->menuAction()->isVisible());
   QTest::keyClick(window_.get(), Qt::Key_F11, Qt::ControlModifier);
   EXPECT_TRUE(window_->TempMenu()->menuAction()->isVisible());
+}
+
+// The desktop turns dark and light again while the button stays Start!: its
+// text follows, and the board's frame takes the window's colour while its
+// squares keep theirs.
+TEST_F(MainWindowTest, DesktopPaletteReachesTheStartButtonAndTheBoard) {
+  TDesktopPalette desktop(false);
+  auto* start = window_->findChild<QPushButton*>(QStringLiteral("stop"));
+  ASSERT_NE(start, nullptr);
+  window_->SetStopButton("Start!", false);
+  const QColor green(0, 140, 0);
+  ASSERT_FALSE(IsDarkPalette(QApplication::palette()));
+  EXPECT_EQ(start->palette().color(QPalette::ButtonText), green);
+  const QColor squares = window_->Board()->Look().Dark;
+
+  desktop.Apply(TColorScheme::Dark);
+  settle();
+  const QPalette dark = DarkPalette();
+  EXPECT_EQ(start->palette().color(QPalette::Button), dark.color(QPalette::Button));
+  EXPECT_EQ(start->palette().color(QPalette::ButtonText), ReadableTextColor(green, dark.color(QPalette::Button)));
+  EXPECT_GT(start->palette().color(QPalette::ButtonText).lightness(), 128);
+  EXPECT_EQ(window_->Board()->Look().Window, dark.color(QPalette::Window));
+  EXPECT_EQ(window_->Board()->Look().Dark, squares);
+
+  desktop.Apply(TColorScheme::NoPreference);
+  settle();
+  EXPECT_FALSE(IsDarkPalette(QApplication::palette()));
+  EXPECT_EQ(start->palette().color(QPalette::ButtonText), green);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/language.h"
 #include "app/settings.h"
 #include "platform/qt/qt_convert.h"
+#include "ui/game_panel.h"
 
 namespace veltra {
 
@@ -121,7 +122,8 @@ void TDBPanel::paintEvent(QPaintEvent*) {
     } else if (line.Deleted) {
       ink = Qt::gray;
     }
-    if (selected) ink = Qt::red;
+    // Red marks the selected games; on a dark ground a lighter red.
+    if (selected) ink = current ? QColor(Qt::red) : ReadableTextColor(Qt::red, pal.color(QPalette::Button));
     p.setPen(ink);
     auto cell = [&](int from, int to, const std::string& text, Qt::Alignment align, const QFont& f) {
       p.setFont(f);

@@ -266,7 +266,7 @@ void TEngineOptionsDialog::Recaption() {
   useLearning_->setText(LangQ(255));
   threadsLabel_->setText(LangQ(289));
   classic_->setText(QStringLiteral("Classic search"));
-  ponder_->setText(LangQ(344));
+  ponder_->setText(LangQ(345));
   edLabel_->setText(LangQ(288));
   memoryGroup_->setTitle(LangQ(94));
   hashLabel_->setText(LangQ(290));

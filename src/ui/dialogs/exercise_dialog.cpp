@@ -107,7 +107,7 @@ void TExerciseDialog::showTask() {
     return;
   }
   const TGame& e = trainer_.Exercise(trainer_.Current());
-  QString source = ToQt(e.CommentsAft.empty() ? std::string() : e.CommentsAft[0]);
+  QString source = ToQt(ExerciseSourceLine(e.CommentsAft.empty() ? std::string() : e.CommentsAft[0]));
   if (!e.WhiteName.empty() || !e.BlackName.empty()) source += QStringLiteral(" (%1 - %2)").arg(ToQt(e.WhiteName), ToQt(e.BlackName));
   source_->setText(source);
   // The side's name as the variant gives it: in English and Pool side 0 is Black.

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPalette>
 #include <QThread>
 
 #include "app/html_export.h"
@@ -26,6 +25,7 @@
 #include "ui/db/maint_dialogs.h"
 #include "ui/db/search_dialog.h"
 #include "ui/db/sort_dialog.h"
+#include "ui/desktop_palette.h"
 #include "ui/dialogs/import_text_dialog.h"
 #include "ui/dialogs/upload_account_dialog.h"
 #include "ui/main_window.h"
@@ -43,33 +43,6 @@ constexpr const char* kTourMoves =
 
 // Players of the listed games of the "Open PDN" picture.
 constexpr const char* kPdnPlayers[][2] = {{"Ivanov", "Petrov"}, {"Sidorov", "Ivanov"}, {"Petrov", "Kuznetsov"}};
-
-// A desktop's dark palette, as a dark theme gives it.
-QPalette darkPalette() {
-  QPalette p;
-  const QColor window(0x2B, 0x2B, 0x2B), base(0x1E, 0x1E, 0x1E), text(0xE8, 0xE8, 0xE8);
-  p.setColor(QPalette::Window, window);
-  p.setColor(QPalette::WindowText, text);
-  p.setColor(QPalette::Base, base);
-  p.setColor(QPalette::AlternateBase, window);
-  p.setColor(QPalette::Text, text);
-  p.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
-  p.setColor(QPalette::ButtonText, text);
-  p.setColor(QPalette::ToolTipBase, base);
-  p.setColor(QPalette::ToolTipText, text);
-  p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
-  p.setColor(QPalette::Highlight, QColor(0x3D, 0x6F, 0xB4));
-  p.setColor(QPalette::HighlightedText, Qt::white);
-  p.setColor(QPalette::Light, QColor(0x48, 0x48, 0x48));
-  p.setColor(QPalette::Midlight, QColor(0x3A, 0x3A, 0x3A));
-  p.setColor(QPalette::Mid, QColor(0x24, 0x24, 0x24));
-  p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
-  p.setColor(QPalette::Shadow, Qt::black);
-  p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-  p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-  return p;
-}
 
 // Lets the window lay itself out and run its timer duties.
 void settle(TMainWindow& w) {
@@ -128,7 +101,7 @@ void databaseDialogShots(TMainWindow& w, const TGame& game, Shot dialogShot) {
 }  // namespace
 
 QStringList RunScreenshotTour(TMainWindow& w, const QString& folder) {
-  if (!qgetenv("VELTRA_TOUR_DARK").isEmpty()) QApplication::setPalette(darkPalette());
+  if (!qgetenv("VELTRA_TOUR_DARK").isEmpty()) QApplication::setPalette(DarkPalette());
   if (!qgetenv("VELTRA_TOUR_BEYOND_ONLY").isEmpty()) return RunBeyondScreenshots(w, folder);
   QDir().mkpath(folder);
   QStringList written;
