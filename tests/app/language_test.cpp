@@ -120,9 +120,7 @@ TEST_F(LanguageTest, WriterLines) {
             std::string::npos);
   EXPECT_NE(text.find("[323] \"<NO BOOK>\" ;<NO BOOK>\r\n[324] \"Open PDN\" ;Open PDN\r\n[325] \"Open files after export\" ;Open files after export\r\n[326] \"Take back\" ;Take back\r\n[327] \"Value graph\" ;Value graph\r\n"),
             std::string::npos);
-  EXPECT_TRUE(text.ends_with("
-[345] \"Ponder\" ;Ponder
-"));
+  EXPECT_TRUE(text.ends_with("\r\n[345] \"Ponder\" ;Ponder\r\n"));
 }
 
 TEST_F(LanguageTest, WrittenFileReadsBackToTheSameTable) {
