@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "app/codepage.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/language.h"
 #include "app/settings.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 
