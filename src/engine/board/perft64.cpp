@@ -9,10 +9,12 @@ namespace {
 
 // Turns a child of `parent` whose turned sets are known: a quiet move leaves
 // b, and mostly k, as they were, so only the changed sets are turned again.
-// Where it is inlined decides the speed, so both are said: inline in the
-// bulk count's last loop (an out-of-line call there passes the three sets
-// through memory: about a tenth of the bulk count's time), a call in the
-// recursion (inlined there, the recursion runs about 1.3x slower).
+// Where it is inlined decides the speed, so both places say it rather than
+// leave it to the compiler (whose choice differed with link-time
+// optimisation): inline in the bulk count's last loop (an out-of-line call
+// there passes the three sets through memory: about a tenth of the bulk
+// count's time), a call in the recursion (inlined there, the recursion ran
+// about 1.3x slower).
 template <TypeOfGame V>
 [[gnu::always_inline]] inline TBitBoard64 turnedChild(const TBitBoard64& child, const TBitBoard64& parent, const TBitBoard64& parentTurned) {
   constexpr int shift = mg64::Traits<V>::kFlipShift;
