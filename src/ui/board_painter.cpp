@@ -1,7 +1,9 @@
 #include "ui/board_painter.h"
 
+#include <QFile>
 #include <QFont>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <algorithm>
 
 #include "rules/notation.h"
@@ -90,20 +92,29 @@ void paintCoordinates(QPainter& p, const TBoardGeometry& g, const TBoardScene& s
   }
 }
 
-void paintPieces(QPainter& p, const TBoardGeometry& g, const TBoardScene& scene, const TPiecePictures& pieces) {
-  // Pieces, centred in their squares.
+void paintPieces(QPainter& p, const TBoardGeometry& g, const TBoardScene& scene, const TPiecePictures& pieces,
+                 double scale) {
+  // Pieces, centred in their squares, from pictures of the size they have on
+  // the canvas's own pixels (the painter's scale left out).
   const int squares = Rules(scene.Variant).SquareCount;
-  const int size = static_cast<int>(g.Cell * kPieceShare);
-  const int inset = (g.Cell - size) / 2;
+  const double size = g.Cell * kPieceShare;
+  const double inset = (g.Cell - size) / 2;
+  const int pixels = static_cast<int>(size * scale);
+  p.save();
+  p.resetTransform();
   for (int sq = 1; sq <= squares; ++sq) {
     const int code = scene.Cells[sq - 1];
     if (code != 1 && code != 2 && code != -1 && code != -2) continue;
     if (sq == scene.Dragged) continue;
-    const QImage& picture = pieces.Scaled(pieceSlot(code, scene.SideZeroBlack), size);
+    const QImage& picture = pieces.Scaled(pieceSlot(code, scene.SideZeroBlack), pixels);
     const TCanvasRect r = SquareRect(g, sq, scene.Reversed);
-    p.drawImage(r.x + inset, r.y + inset, picture);
+    p.drawImage(qRound((r.x + inset) * scale), qRound((r.y + inset) * scale), picture);
   }
+  p.restore();
 }
+
+// Files larger than this are no piece pictures.
+constexpr qint64 kMaxSvgBytes = 1 << 20;
 
 }  // namespace
 
@@ -114,7 +125,18 @@ TPiecePictures::TPiecePictures() {
 
 bool TPiecePictures::Load(int slot, const std::string& path) {
   if (slot < 0 || slot > 3) return false;
-  QImage read(QString::fromStdString(path));
+  const QString name = QString::fromStdString(path);
+  if (name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSvgBytes) return false;
+    const QByteArray text = file.readAll();
+    const QSvgRenderer renderer(text);
+    if (!renderer.isValid() || renderer.defaultSize().isEmpty()) return false;
+    Set(slot, QImage());
+    svg_[slot] = text;
+    return true;
+  }
+  QImage read(name);
   if (read.isNull() || read.width() > 4096 || read.height() > 4096) return false;
   Set(slot, transparentPicture(read));
   return true;
@@ -122,20 +144,33 @@ bool TPiecePictures::Load(int slot, const std::string& path) {
 
 void TPiecePictures::Set(int slot, QImage picture) {
   original_[slot] = std::move(picture);
+  svg_[slot].clear();
   scaled_[slot] = QImage();
 }
 
 const QImage& TPiecePictures::Scaled(int slot, int size) const {
   QImage& s = scaled_[slot];
-  if (s.width() != size && !original_[slot].isNull())
+  size = std::clamp(size, 1, 4096);
+  if (s.width() == size) return s;
+  if (!svg_[slot].isEmpty()) {
+    s = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
+    s.fill(Qt::transparent);
+    QSvgRenderer renderer(svg_[slot]);
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    QPainter p(&s);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p, QRectF(0, 0, size, size));
+  } else if (!original_[slot].isNull()) {
     s = original_[slot].scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
   return s;
 }
 
 void PaintBoardCanvas(QImage& canvas, const TBoardScene& scene, const TBoardLook& look,
-                      const TPiecePictures& pieces) {
-  if (canvas.width() != kBoardCanvas || canvas.height() != kBoardCanvas) {
-    canvas = QImage(kBoardCanvas, kBoardCanvas, QImage::Format_ARGB32_Premultiplied);
+                      const TPiecePictures& pieces, int pixels) {
+  pixels = std::clamp(pixels, 1, 4 * kBoardCanvas);
+  if (canvas.width() != pixels || canvas.height() != pixels) {
+    canvas = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     // 96 dots per inch, so that point sizes of fonts read as on a screen.
     canvas.setDotsPerMeterX(3780);
     canvas.setDotsPerMeterY(3780);
@@ -144,6 +179,9 @@ void PaintBoardCanvas(QImage& canvas, const TBoardScene& scene, const TBoardLook
   if (!IsValidVariant(scene.Variant)) return;
   const TBoardGeometry g = BoardGeometryFor(scene.Variant, scene.Jamaican);
   QPainter p(&canvas);
+  // Laid out on the 920 grid, drawn at the canvas's own pixels.
+  const double scale = static_cast<double>(pixels) / kBoardCanvas;
+  p.scale(scale, scale);
 
   // Squares; the squares of the last move take the highlight colour.
   for (int row = 0; row < g.Rows; ++row)
@@ -169,7 +207,7 @@ void PaintBoardCanvas(QImage& canvas, const TBoardScene& scene, const TBoardLook
   }
   const bool numbered = numberedBoard(scene.Variant);
   if (look.ShowCoords && !numbered) paintCoordinates(p, g, scene, look);
-  if (!look.Blind) paintPieces(p, g, scene, pieces);
+  if (!look.Blind) paintPieces(p, g, scene, pieces, scale);
   if (look.ShowCoords && numbered) paintSquareNumbers(p, g, scene, look);
   // The targets of the selected piece: a dot in the middle of each square.
   const int dot = std::max(8, g.Cell / 4);

@@ -4,7 +4,11 @@
 // cells, orientation, the squares of the last move) and how to show it
 // (square colours, coordinates, piece pictures, blind play) and fills a
 // canvas image. The board widget shows that canvas scaled; the benchmark and
-// any small preview of a position use the same painter.
+// any small preview of a position use the same painter. The canvas may also
+// be painted with more pixels than 920 (a board shown larger than that on a
+// high-density screen): everything is laid out on the 920 grid and drawn
+// scaled, pieces from their pictures at the device size, so nothing is
+// enlarged from a smaller picture.
 //
 // Coordinates are letters and numbers along the edges on the algebraic
 // boards and the square numbers inside the squares on the numbered ones;
@@ -12,6 +16,7 @@
 // readable at the usual board sizes.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -26,9 +31,11 @@
 namespace veltra {
 
 // The four piece pictures in the slot order of the settings: black king,
-// black man, white man, white king. A picture read from a file treats the
-// colour of its bottom-left pixel as transparent; the built-in pictures
-// stay in a slot whose file cannot be read.
+// black man, white man, white king. A bitmap read from a file treats the
+// colour of its bottom-left pixel as transparent; an SVG file (name ending
+// in .svg) is a scalable picture, drawn afresh at each size it is shown at,
+// with its own transparency. The built-in pictures stay in a slot whose file
+// cannot be read.
 class TPiecePictures {
  public:
   enum Slot { BlackKing = 0, BlackMan = 1, WhiteMan = 2, WhiteKing = 3 };
@@ -37,13 +44,16 @@ class TPiecePictures {
   // Replaces a slot with the picture in `path`; false (slot unchanged) when
   // the file cannot be read as a picture.
   bool Load(int slot, const std::string& path);
-  // The picture of a slot scaled to `size` x `size` pixels (kept until the
-  // next size or picture change).
+  // Whether a slot holds a scalable picture.
+  bool Scalable(int slot) const { return slot >= 0 && slot < 4 && !svg_[slot].isEmpty(); }
+  // The picture of a slot at `size` x `size` pixels (kept until the next
+  // size or picture change).
   const QImage& Scaled(int slot, int size) const;
 
  private:
   void Set(int slot, QImage picture);
   std::array<QImage, 4> original_;
+  std::array<QByteArray, 4> svg_;  // the SVG text of a scalable picture
   mutable std::array<QImage, 4> scaled_;
 };
 
@@ -73,9 +83,10 @@ struct TBoardLook {
   bool Blind = false;                     // no pieces
 };
 
-// Fills `canvas` (made 920 x 920 when it is not) with the scene.
+// Fills `canvas` (made `pixels` x `pixels` when it is not) with the scene,
+// laid out on the 920 x 920 grid and drawn scaled to the canvas.
 void PaintBoardCanvas(QImage& canvas, const TBoardScene& scene, const TBoardLook& look,
-                      const TPiecePictures& pieces);
+                      const TPiecePictures& pieces, int pixels = kBoardCanvas);
 
 // Draws the scene's arrows on the canvas (arrow_painter.cpp).
 void PaintBoardArrows(QPainter& p, const TBoardGeometry& g, const TBoardScene& scene);

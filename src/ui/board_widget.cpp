@@ -40,23 +40,33 @@ void TBoardWidget::SetBoardSize(int size) {
   Rescale();
 }
 
+int TBoardWidget::devicePixels() const { return qRound(size_ * std::max<qreal>(1, devicePixelRatioF())); }
+
 void TBoardWidget::Redraw() {
-  PaintBoardCanvas(canvas_, scene_, look_, pieces_);
+  PaintBoardCanvas(canvas_, scene_, look_, pieces_, std::max(kBoardCanvas, devicePixels()));
   Rescale();
 }
 
 void TBoardWidget::Rescale() {
-  // On a high-density screen the picture is scaled to the device pixels, so
-  // that pieces and arrows stay sharp.
+  // The picture has the board's device pixels (twice its size on a screen
+  // of device pixel ratio 2). A board of up to 920 of them is the 920 canvas
+  // scaled down; a larger one is painted at its own size, never enlarged.
   const qreal dpr = std::max<qreal>(1, devicePixelRatioF());
-  const int pixels = qRound(size_ * dpr);
-  shown_ = pixels == kBoardCanvas ? canvas_
-                                  : canvas_.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const int pixels = devicePixels();
+  if (canvas_.width() != std::max(kBoardCanvas, pixels)) {
+    Redraw();
+    return;
+  }
+  shown_ = pixels == canvas_.width()
+               ? canvas_
+               : canvas_.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   shown_.setDevicePixelRatio(dpr);
   update();
 }
 
 void TBoardWidget::paintEvent(QPaintEvent*) {
+  // Moved to a screen of another pixel density: the picture is made again.
+  if (shown_.devicePixelRatio() != std::max<qreal>(1, devicePixelRatioF())) Rescale();
   QPainter p(this);
   p.drawImage(0, 0, shown_);
   if (!dragging_) return;
@@ -68,7 +78,11 @@ void TBoardWidget::paintEvent(QPaintEvent*) {
                               : (king ? TPiecePictures::BlackKing : TPiecePictures::BlackMan);
   const TBoardGeometry g = BoardGeometryFor(scene_.Variant, scene_.Jamaican);
   const int size = std::max(1, g.Cell * size_ / kBoardCanvas * 88 / 100);
-  p.drawImage(dragAt_.x() - size / 2, dragAt_.y() - size / 2, pieces_.Scaled(slot, size));
+  // Taken at the device pixels, as the pieces on the board.
+  const qreal dpr = std::max<qreal>(1, devicePixelRatioF());
+  QImage piece = pieces_.Scaled(slot, qRound(size * dpr));
+  piece.setDevicePixelRatio(dpr);
+  p.drawImage(dragAt_.x() - size / 2, dragAt_.y() - size / 2, piece);
 }
 
 int TBoardWidget::squareAt(const QPoint& at) const {

@@ -1,7 +1,9 @@
 // The board picture of the main window.
 //
 // The position is painted once into the 920 x 920 canvas whenever it changes
-// and shown scaled smoothly to `BoardSize` x `BoardSize` pixels. A mouse
+// and shown scaled smoothly to `BoardSize` x `BoardSize` pixels; a board with
+// more device pixels than 920 (large, or on a high-density screen) is
+// painted at its device size instead. A mouse
 // press is mapped to a square through the board geometry and reported with
 // its button; presses outside the playing area or on light squares are
 // dropped here. A piece can also be dragged: the left press on it counts as
@@ -59,6 +61,7 @@ class TBoardWidget : public QWidget {
  private:
   void Redraw();
   void Rescale();
+  int devicePixels() const;  // the side of the shown picture in device pixels
   int squareAt(const QPoint& at) const;
   void endDrag();
 

@@ -1,10 +1,12 @@
 #include "ui/board_widget.h"
+#include "ui/dialogs/select_colors_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace veltra {
@@ -93,6 +95,73 @@ TEST(BoardPainter, SquareNumbersAndInputMarks) {
   EXPECT_EQ(marked.pixel(centreOnCanvas(picked, 15)), look.Dark.rgb());
   const TCanvasRect c3 = SquareRect(BoardGeometryFor(kRussian, false), 10, false);
   EXPECT_EQ(marked.pixel(c3.x + 2, c3.y + c3.h / 2), look.Select.rgb());
+}
+
+// The shipped scalable pieces: each is read and drawn at the size asked
+// for, a disc (opaque middle, transparent corners) in its colour; a broken
+// file leaves the slot as it was.
+TEST(PiecePictures, ScalablePiecesDrawAtEverySize) {
+  TPiecePictures pieces;
+  const std::string folder = std::string(VELTRA_DATA_DIR) + "Pics/scalable/";
+  for (int slot = 0; slot < 4; ++slot) {
+    const std::string file = StylePicture(folder, slot);
+    ASSERT_TRUE(pieces.Load(slot, file)) << file;
+    EXPECT_TRUE(pieces.Scalable(slot));
+    for (int size : {40, 300}) {
+      const QImage picture = pieces.Scaled(slot, size);
+      ASSERT_EQ(picture.size(), QSize(size, size));
+      EXPECT_EQ(qAlpha(picture.pixel(1, 1)), 0) << slot;
+      const QColor middle = picture.pixelColor(size / 2, size * 3 / 4);  // below a king's crown
+      EXPECT_EQ(middle.alpha(), 255) << slot;
+      const bool white = slot == TPiecePictures::WhiteMan || slot == TPiecePictures::WhiteKing;
+      EXPECT_EQ(middle.lightness() > 128, white) << slot << " " << middle.name().toStdString();
+    }
+  }
+  // A king differs from a man of its colour (the crown).
+  EXPECT_NE(pieces.Scaled(TPiecePictures::WhiteKing, 300).pixel(150, 130),
+            pieces.Scaled(TPiecePictures::WhiteMan, 300).pixel(150, 130));
+  // The bitmap style keeps its bitmaps.
+  EXPECT_EQ(StylePicture(std::string(VELTRA_DATA_DIR) + "Pics/default/", 3),
+            std::string(VELTRA_DATA_DIR) + "Pics/default/wk.bmp");
+
+  QTemporaryDir dir;
+  const QString broken = dir.filePath(QStringLiteral("broken.svg"));
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("<svg xmlns=\"http://www.w3.org/2000/svg\"><circle");
+  file.close();
+  EXPECT_FALSE(pieces.Load(TPiecePictures::BlackMan, broken.toStdString()));
+  EXPECT_TRUE(pieces.Scalable(TPiecePictures::BlackMan));
+  // A bitmap in the slot replaces the scalable picture.
+  ASSERT_TRUE(pieces.Load(TPiecePictures::BlackMan, std::string(VELTRA_DATA_DIR) + "Pics/default/bs.bmp"));
+  EXPECT_FALSE(pieces.Scalable(TPiecePictures::BlackMan));
+}
+
+// The shown picture has the board's device pixels; a board of more device
+// pixels than 920 (a large one, or one of more than 460 on a screen of
+// device pixel ratio 2, which the test "BoardWidget.PictureAtRatio2" runs
+// under) is painted at that size, not enlarged from the 920 canvas.
+TEST(BoardWidget, PictureHasTheDevicePixels) {
+  if (qEnvironmentVariableIsSet("VELTRA_TEST_RATIO_2")) {
+    QWidget probe;
+    ASSERT_EQ(probe.devicePixelRatioF(), 2.0);
+  }
+  TBoardWidget board;
+  const TBoardScene scene = startScene(kInternational);
+  board.SetScene(scene);
+  const QRgb dark = TBoardLook{}.Dark.rgb();
+  for (int size : {400, 600, 1000}) {
+    board.SetBoardSize(size);
+    const qreal dpr = board.devicePixelRatioF();
+    const int pixels = qRound(size * dpr);
+    EXPECT_EQ(board.Shown().size(), QSize(pixels, pixels)) << size;
+    EXPECT_EQ(board.Shown().devicePixelRatio(), dpr);
+    EXPECT_EQ(board.Canvas().width(), std::max(kBoardCanvas, pixels)) << size;
+    // The pieces where the 920 layout puts them: a man on square 1, none on 25.
+    const int canvas = board.Canvas().width();
+    EXPECT_NE(board.Canvas().pixel(centreOnCanvas(scene, 1) * canvas / kBoardCanvas), dark) << size;
+    EXPECT_EQ(board.Canvas().pixel(centreOnCanvas(scene, 25) * canvas / kBoardCanvas), dark) << size;
+  }
 }
 
 // A piece dragged from its square and dropped on another: the press on it,

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,7 +19,7 @@ namespace veltra {
 
 namespace {
 
-constexpr const char* kPictureFiles[4] = {"bk.bmp", "bs.bmp", "ws.bmp", "wk.bmp"};
+constexpr const char* kPictureNames[4] = {"bk", "bs", "ws", "wk"};
 
 void paintSwatch(QPushButton* button, int bgr) {
   QPixmap swatch(40, 16);
@@ -28,6 +29,11 @@ void paintSwatch(QPushButton* button, int bgr) {
 }
 
 }  // namespace
+
+std::string StylePicture(const std::string& folder, int slot) {
+  const std::string name = folder + kPictureNames[slot];
+  return QFileInfo::exists(QtFromPath(name + ".svg")) ? name + ".svg" : name + ".bmp";
+}
 
 std::string PictureStyle(const std::string& path) {
   const std::string pics = ProgramFolder + "Pics/";
@@ -100,10 +106,14 @@ void TSelectColorsDialog::pickColour(int i) {
 
 void TSelectColorsDialog::showStyle() {
   TPiecePictures pictures;
-  const QString folder = QtFromPath(ProgramFolder + "Pics/") + style_->currentText() + "/";
+  const std::string folder = ProgramFolder + "Pics/" + style_->currentText().toStdString() + "/";
+  // The previews at the screen's own pixels.
+  const qreal dpr = devicePixelRatioF();
   for (int slot = 0; slot < 4; ++slot) {
-    pictures.Load(slot, (folder + QString::fromLatin1(kPictureFiles[slot])).toStdString());
-    previews_[slot]->setPixmap(QPixmap::fromImage(pictures.Scaled(slot, 36)));
+    pictures.Load(slot, StylePicture(folder, slot));
+    QPixmap preview = QPixmap::fromImage(pictures.Scaled(slot, qRound(36 * dpr)));
+    preview.setDevicePixelRatio(dpr);
+    previews_[slot]->setPixmap(preview);
   }
 }
 
@@ -129,7 +139,7 @@ bool TSelectColorsDialog::Store(TSettings& s) const {
   if (chosen.empty() || chosen == loadedStyle_) return false;
   const std::string folder = ProgramFolder + "Pics/" + chosen + "/";
   std::string* names[4] = {&s.FigBKName, &s.FigBSName, &s.FigWSName, &s.FigWKName};
-  for (int slot = 0; slot < 4; ++slot) *names[slot] = folder + kPictureFiles[slot];
+  for (int slot = 0; slot < 4; ++slot) *names[slot] = StylePicture(folder, slot);
   return true;
 }
 

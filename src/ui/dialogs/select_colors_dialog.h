@@ -53,6 +53,11 @@ class TSelectColorsDialog : public QDialog {
   std::string loadedStyle_;
 };
 
+// The picture file of a slot (0 bk, 1 bs, 2 ws, 3 wk) in a style folder
+// (ending in '/'): the scalable "<name>.svg" when the folder has it,
+// otherwise the bitmap "<name>.bmp".
+std::string StylePicture(const std::string& folder, int slot);
+
 // The style folder of a piece picture path (".../Pics/<style>/bk.bmp"), or
 // empty when the path is not in the program's Pics folder.
 std::string PictureStyle(const std::string& path);

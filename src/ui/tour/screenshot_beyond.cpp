@@ -7,8 +7,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QDockWidget>
-#include <QThread>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 
 #include "app/board_geometry.h"
 #include "app/game_analysis.h"
@@ -32,20 +35,34 @@ constexpr const char* kShotFen = "W:Wc3,e3,f2,g1:Ba7,b8,c5,e5";
 QStringList RunBeyondScreenshots(TMainWindow& w, const QString& folder) {
   QDir().mkpath(folder);
   QStringList written;
+  // A round: the window's clock tick, then 30 ms of its events.
   auto settle = [&](int rounds) {
     for (int i = 0; i < rounds; ++i) {
-      QApplication::processEvents();
       w.Window().Tick();
-      QThread::msleep(30);
+      QEventLoop loop;
+      QTimer::singleShot(30, &loop, &QEventLoop::quit);
+      loop.exec();
     }
   };
-  auto save = [&](QWidget& widget, const char* name) {
-    settle(8);
+  // Rounds until `done` holds, at most `seconds` long; whether it holds.
+  auto settleUntil = [&](const std::function<bool()>& done, int seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < seconds * 1000) settle(1);
+    return done();
+  };
+  auto grab = [&](QWidget& widget, const char* name) {
     const QString path = QDir(folder).filePath(QString::fromLatin1(name) + ".png");
     if (widget.grab().save(path)) written << path;
   };
-  auto waitForEngine = [&](int seconds) {
-    for (int i = 0; i < seconds * 33 && w.Window().EngineRunning(); ++i) settle(1);
+  auto save = [&](QWidget& widget, const char* name) {
+    settle(8);
+    grab(widget, name);
+  };
+  auto waitForEngine = [&](int seconds) { settleUntil([&] { return !w.Window().EngineRunning(); }, seconds); };
+  auto arrowShown = [&](TArrowKind kind) {
+    const std::vector<TBoardArrow>& arrows = w.Board()->Scene().Arrows;
+    return std::any_of(arrows.begin(), arrows.end(), [kind](const TBoardArrow& a) { return a.Kind == kind; });
   };
   TGameWindow& game = w.Window();
   w.resize(1100, 860);
@@ -100,8 +117,17 @@ QStringList RunBeyondScreenshots(TMainWindow& w, const QString& folder) {
     game.Last();
     settle(4);
     game.StartEngine();
-    settle(100);
-    save(w, b.name);
+    // The picture is taken once the engine's moves are on the board (the
+    // next best one, where there is one, comes with the second iteration of
+    // extended analysis),
+    // however long the engine takes to get there on a busy machine; the
+    // first second lets the search go deeper than its first iterations.
+    settle(30);
+    TMoveList moves;
+    int count = 0;
+    GenerateMoves(game.Game().CurBoard, game.Game().SideToMove, moves, b.variant, count);
+    settleUntil([&] { return arrowShown(TArrowKind::Best) && (count < 2 || arrowShown(TArrowKind::Second)); }, 60);
+    grab(w, b.name);
     game.StopButton();
     game.StopEngine();
     settle(4);
