@@ -14,7 +14,7 @@
 #include <QSpinBox>
 
 #include "app/language.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 
