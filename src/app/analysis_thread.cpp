@@ -38,6 +38,89 @@ void showEngineName(const TEngineParams& params) {
   SearchInfo.EngineNm = params.Engine == 1 ? params.EvalFunc.Name : std::string();
 }
 
+// A search by the external engine of `params` of the position of `g`, for
+// `job`; its info lines are shown as the search information. A ponder search
+// (`ponderHit` given) is `go ponder` on the position after the expected
+// reply and shows nothing before the hit; it is silent when it fails before
+// the hit. False (after a message) when the engine gave no move; `reply`
+// receives the reply the engine expects.
+bool hubSearch(TGameWindow& window, TEngineShared& shared, const TEngineParams& params, const TEngineJob& job,
+               const TGame& g, bool analysis, const std::atomic<bool>* ponderHit, TMove& move,
+               std::optional<TMove>* reply) {
+  auto refuse = [&](const std::string& why) {
+    if (!ponderHit || ponderHit->load()) window.PostUiMessage(std::string(kEngineTypeHub) + ": " + why, false);
+    return false;
+  };
+  if (!VariantOffersHubEngine(g.Header.TypeOfGame)) return refuse("10x10 International only");
+  if (params.HubCommand.empty()) return refuse("no command line (Engine options)");
+  if (!HubProcessFactory) return refuse("not available here");
+  hub::THubClient client(HubProcessFactory());
+  std::string error;
+  if (!client.Start(params.HubCommand, {}, &error)) return refuse(error);
+  const auto showName = [&client] {
+    std::lock_guard<std::mutex> lock(EngineLock);
+    SearchInfo.EngineType = kEngineTypeHub;
+    SearchInfo.EngineNm = client.Name();
+  };
+  if (!ponderHit) showName();
+  hub::THubSearch search;
+  search.t = g.Header.TypeOfGame;
+  search.start = GameStartBoard(g);
+  search.side = static_cast<TDColor>(g.Header.FirstMove & 1);
+  for (int32_t node : GamePath(g)) search.moves.push_back(g.Moves[node]);
+  search.analyze = analysis;
+  search.ponder = ponderHit != nullptr;
+  search.hit = ponderHit;
+  const int64_t maximum = job.Budget.Maximum;
+  if (analysis) {
+    search.level = "infinite";
+  } else if (maximum < kInfiniteTime) {
+    char level[48];
+    std::snprintf(level, sizeof level, "move-time=%.2f", static_cast<double>(maximum) / 100);
+    search.level = level;
+  } else {
+    search.level = "depth=" + std::to_string(job.Level);
+  }
+  // The engine's lines as the search information of the window; a ponder
+  // search's only from the hit on.
+  bool named = ponderHit == nullptr;
+  const auto show = [&](const hub::THubInfo& info) {
+    if (ponderHit && !ponderHit->load()) return;
+    if (!named) showName();
+    named = true;
+    std::lock_guard<std::mutex> lock(EngineLock);
+    SearchInfo.Depth = info.depth;
+    SearchInfo.DepthProgress.clear();
+    SearchInfo.PV = info.pv;
+    SearchInfo.Time = info.time;
+    if (!info.nps.empty()) SearchInfo.Speed = std::to_string(std::lround(std::atof(info.nps.c_str()) * 1000)) + "kN/s";
+    if (!info.score.empty()) {
+      const auto v = static_cast<int16_t>(std::clamp(std::lround(std::atof(info.score.c_str()) * 100), -30000L, 30000L));
+      SearchInfo.Eval = {v, v};
+    }
+    SearchInfo.Updated = true;
+  };
+  const int timeout = maximum < kInfiniteTime ? static_cast<int>(maximum * 20) + 10000 : -1;
+  if (!client.Search(search, move, &error, show, &shared.Stop, analysis ? -1 : timeout)) return refuse(error);
+  if (reply) *reply = client.PonderMove();
+  return true;
+}
+
+// The reply the built-in engine expects after its move `played` at the
+// position of `g`: the second move of its best line.
+std::optional<TMove> engineReply(const TGame& g, const TMove& played) {
+  TPV line;
+  {
+    std::lock_guard<std::mutex> lock(EngineLock);
+    line = SearchInfo.Moves[0].PV;
+  }
+  const TypeOfGame t = g.Header.TypeOfGame;
+  TBoard after = g.CurBoard;
+  MakeMove(played, after, t);
+  return ExpectedReply(played, &line.Mvs[1], std::min<int>(line.Length, static_cast<int>(line.Mvs.size()) - 1), after,
+                       Opponent(g.SideToMove), t);
+}
+
 }  // namespace
 
 std::function<std::unique_ptr<TChildProcess>()> HubProcessFactory;
@@ -101,7 +184,7 @@ void TAnalysisThread::Execute() {
   }
   // 6., 7., 9. The window adds the move, asks for the book moves and applies
   // the end-of-game rules when its timer takes the result.
-  window_.PostEngineResult(in_.GameIndex, in_.Game.CurMovPos, move);
+  window_.PostEngineResult(in_.GameIndex, in_.Game.CurMovPos, move, reply_);
   window_.EngineFinished = true;
   window_.EngineIdle.Set();
 }
@@ -111,7 +194,7 @@ void TAnalysisThread::analyse() {
     showEngineName(in_.Params);
     if (in_.Params.Engine == 2) {
       TMove move;
-      hubSearch(true, move);
+      hubSearch(window_, shared_, in_.Params, in_.Job, in_.Game, true, nullptr, move, nullptr);
       return;
     }
     std::string problem;
@@ -121,58 +204,6 @@ void TAnalysisThread::analyse() {
   } catch (...) {
     window_.PostUiMessage("!!! Exception in analysis function -part 2!!!", false);
   }
-}
-
-bool TAnalysisThread::hubSearch(bool analysis, TMove& move) {
-  const TGame& g = in_.Game;
-  auto refuse = [&](const std::string& why) {
-    window_.PostUiMessage(std::string(kEngineTypeHub) + ": " + why, false);
-    return false;
-  };
-  if (!VariantOffersHubEngine(g.Header.TypeOfGame)) return refuse("10x10 International only");
-  if (in_.Params.HubCommand.empty()) return refuse("no command line (Engine options)");
-  if (!HubProcessFactory) return refuse("not available here");
-  hub::THubClient client(HubProcessFactory());
-  std::string error;
-  if (!client.Start(in_.Params.HubCommand, {}, &error)) return refuse(error);
-  {
-    std::lock_guard<std::mutex> lock(EngineLock);
-    SearchInfo.EngineType = kEngineTypeHub;
-    SearchInfo.EngineNm = client.Name();
-  }
-  hub::THubSearch search;
-  search.t = g.Header.TypeOfGame;
-  search.start = GameStartBoard(g);
-  search.side = static_cast<TDColor>(g.Header.FirstMove & 1);
-  for (int32_t node : GamePath(g)) search.moves.push_back(g.Moves[node]);
-  search.analyze = analysis;
-  const int64_t maximum = in_.Job.Budget.Maximum;
-  if (analysis) {
-    search.level = "infinite";
-  } else if (maximum < kInfiniteTime) {
-    char level[48];
-    std::snprintf(level, sizeof level, "move-time=%.2f", static_cast<double>(maximum) / 100);
-    search.level = level;
-  } else {
-    search.level = "depth=" + std::to_string(in_.Job.Level);
-  }
-  // The engine's lines as the search information of the window.
-  const auto show = [](const hub::THubInfo& info) {
-    std::lock_guard<std::mutex> lock(EngineLock);
-    SearchInfo.Depth = info.depth;
-    SearchInfo.DepthProgress.clear();
-    SearchInfo.PV = info.pv;
-    SearchInfo.Time = info.time;
-    if (!info.nps.empty()) SearchInfo.Speed = std::to_string(std::lround(std::atof(info.nps.c_str()) * 1000)) + "kN/s";
-    if (!info.score.empty()) {
-      const auto v = static_cast<int16_t>(std::clamp(std::lround(std::atof(info.score.c_str()) * 100), -30000L, 30000L));
-      SearchInfo.Eval = {v, v};
-    }
-    SearchInfo.Updated = true;
-  };
-  const int timeout = maximum < kInfiniteTime ? static_cast<int>(maximum * 20) + 10000 : -1;
-  if (!client.Search(search, move, &error, show, &shared_.Stop, analysis ? -1 : timeout)) return refuse(error);
-  return true;
 }
 
 std::optional<TMove> TAnalysisThread::engineMove() {
@@ -197,7 +228,7 @@ std::optional<TMove> TAnalysisThread::engineMove() {
   // 5. Otherwise a search with the level and the move's time budget.
   if (in_.Params.Engine == 2) {
     TMove move;
-    if (!hubSearch(false, move)) return std::nullopt;
+    if (!hubSearch(window_, shared_, in_.Params, in_.Job, g, false, nullptr, move, &reply_)) return std::nullopt;
     for (int i = 0; i < count; ++i) {
       if (SameMoveSquares(list[i], move)) return list[i];
     }
@@ -213,7 +244,91 @@ std::optional<TMove> TAnalysisThread::engineMove() {
   // The search always has a legal move to give once it has begun; a move
   // that is no move of the position is never played.
   for (int i = 0; i < count; ++i) {
-    if (SameMoveSquares(list[i], best)) return list[i];
+    if (SameMoveSquares(list[i], best)) {
+      reply_ = engineReply(g, list[i]);
+      return list[i];
+    }
+  }
+  return std::nullopt;
+}
+
+// ---- Pondering -------------------------------------------------------------------
+
+TPonderThread::TPonderThread(TGameWindow& window, TEngineShared& shared, Input input)
+    : window_(window), shared_(shared), in_(std::move(input)) {}
+
+void TPonderThread::Execute() {
+  std::optional<TMove> move, reply;
+  try {
+    move = search(reply);
+  } catch (...) {
+    move.reset();
+  }
+  int32_t from = 0;
+  {
+    std::lock_guard<std::mutex> lock(shared_.WakeLock);
+    // Not hit: the worker ends unseen; a hit that comes later is refused.
+    if (shared_.Ponder != TEngineShared::PonderState::kHit) {
+      shared_.Ponder = TEngineShared::PonderState::kEnded;
+      return;
+    }
+    from = shared_.PonderFrom;
+  }
+  // Hit: the worker ends as the engine's move search ends.
+  window_.PostEngineResult(in_.GameIndex, from, move, reply);
+  window_.EngineFinished = true;
+  window_.EngineIdle.Set();
+}
+
+std::optional<TMove> TPonderThread::search(std::optional<TMove>& reply) {
+  const TGame& g = in_.Game;
+  TMoveList list;
+  const int count = LegalMoves(g.CurBoard, g.SideToMove, g.Header.TypeOfGame, list);
+  if (count == 0) return std::nullopt;
+  TMove move;
+  if (in_.Params.Engine == 2) {
+    // The external engine is told of the hit through PonderHit and starts
+    // its clock then.
+    if (!hubSearch(window_, shared_, in_.Params, in_.Job, g, false, &shared_.PonderHit, move, &reply))
+      return std::nullopt;
+  } else {
+    if (!EngineParamsProblem(in_.Params).empty() ||
+        !engine_.Go(g, in_.Params, in_.Job.Level, true, kInfiniteTime, kInfiniteTime))
+      return std::nullopt;
+    std::unique_lock<std::mutex> lock(shared_.WakeLock);
+    bool retimed = false;
+    while (true) {
+      if (shared_.Stop) {
+        lock.unlock();
+        engine_.Stop();
+        break;
+      }
+      const bool hit = shared_.Ponder == TEngineShared::PonderState::kHit;
+      // The hit: the search goes on with the move's limits, its clock from
+      // now (the driver takes them once it has begun).
+      if (hit && !retimed) {
+        const TEngineJob& job = shared_.PonderJob;
+        retimed = RetimeSearch(job.Level, false, job.Budget.Maximum, job.Budget.Target) || !engine_.Running();
+      }
+      if (!engine_.Running() && hit) {
+        lock.unlock();
+        break;
+      }
+      // A search that ended before the hit waits for the hit or the stop.
+      if (engine_.Running()) {
+        shared_.Wake.wait_for(lock, std::chrono::milliseconds(10));
+      } else {
+        shared_.Wake.wait(lock);
+      }
+    }
+    engine_.Wait();
+    move = engine_.BestMove();
+  }
+  for (int i = 0; i < count; ++i) {
+    if (SameMoveSquares(list[i], move)) {
+      if (in_.Params.Engine != 2) reply = engineReply(g, list[i]);
+      return list[i];
+    }
   }
   return std::nullopt;
 }
@@ -261,6 +376,7 @@ TPositionAnalysis TGameAnalysisThread::search(const TGame& game, int64_t target,
 // ---- Starting and stopping ----------------------------------------------------------
 
 bool TEngineThreads::StartGameAnalysis(TGameWindow& window, const TGameAnalysisOptions& options) {
+  StopPonder();
   join();
   TGameAnalysisThread::Input in;
   in.GameIndex = window.CurGame;
@@ -285,6 +401,7 @@ bool TEngineThreads::StartGameAnalysis(TGameWindow& window, const TGameAnalysisO
 }
 
 bool TEngineThreads::StartEngineGames(std::function<void(TEngineShared&)> work) {
+  StopPonder();
   join();
   shared_.Stop = false;
   shared_.BatchStop = false;
@@ -322,6 +439,7 @@ bool TEngineThreads::Start(TGameWindow& window, const TEngineJob& job) {
   // 2. The end-of-game rules; in Play mode a game that is over gets no
   // engine move.
   if (window.CheckResult(false, true, false) != 0 && !job.Analysis) return false;
+  StopPonder();
   join();
   TAnalysisThread::Input in;
   in.GameIndex = window.CurGame;
@@ -342,6 +460,76 @@ bool TEngineThreads::Start(TGameWindow& window, const TEngineJob& job) {
     return false;
   }
   return true;
+}
+
+bool TEngineThreads::StartPonder(TGameWindow& window, const TMove& reply, const TEngineJob& job) {
+  StopPonder();
+  join();
+  TPonderThread::Input in;
+  in.GameIndex = window.CurGame;
+  in.Game = window.Game();
+  in.Job = job;
+  const TypeOfGame t = in.Game.Header.TypeOfGame;
+  if (!IsValidVariant(t)) return false;
+  in.Params = VariantEngines[t];
+  // The position after the expected reply, in the worker's copy of the game.
+  const int32_t node = AddMove(in.Game, reply, in.Game.CurMovPos);
+  if (node == 0) return false;
+  GoToNode(in.Game, node);
+  TMoveList list;
+  if (LegalMoves(in.Game.CurBoard, in.Game.SideToMove, t, list) == 0) return false;
+  // Where the book answers at once there is nothing to ponder; an external
+  // engine ponders only where it can play.
+  if (BookApplies(in.Params.UseBook, false, in.Game.CurBoard, HalfMoveNumber(in.Game))) return false;
+  if (in.Params.Engine == 2 && (!VariantOffersHubEngine(t) || in.Params.HubCommand.empty() || !HubProcessFactory))
+    return false;
+  {
+    std::lock_guard<std::mutex> lock(shared_.WakeLock);
+    shared_.Stop = false;
+    shared_.Ponder = TEngineShared::PonderState::kPondering;
+    shared_.PonderHit = false;
+  }
+  auto worker = std::make_unique<TPonderThread>(window, shared_, std::move(in));
+  try {
+    thread_ = std::thread([w = std::move(worker)] { w->Execute(); });
+  } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> lock(shared_.WakeLock);
+    shared_.Ponder = TEngineShared::PonderState::kIdle;
+    return false;
+  }
+  ponderThread_ = true;
+  return true;
+}
+
+bool TEngineThreads::PonderHit(TGameWindow& window, const TEngineJob& job) {
+  if (!ponderThread_) return false;
+  {
+    std::lock_guard<std::mutex> lock(shared_.WakeLock);
+    if (shared_.Ponder != TEngineShared::PonderState::kPondering) return false;
+    shared_.Ponder = TEngineShared::PonderState::kHit;
+    shared_.PonderJob = job;
+    shared_.PonderFrom = window.Game().CurMovPos;
+    shared_.PonderHit = true;
+  }
+  {
+    // The search is the move search of this position from now on.
+    std::lock_guard<std::mutex> lock(EngineLock);
+    SearchInfo.CurrentGamePos = static_cast<uint16_t>(window.Game().CurMovPos);
+    SearchInfo.Updated = true;
+  }
+  shared_.Wake.notify_all();
+  // The worker is the window's engine worker now.
+  ponderThread_ = false;
+  return true;
+}
+
+void TEngineThreads::StopPonder() {
+  if (!ponderThread_) return;
+  ponderThread_ = false;
+  shared_.RequestStop();
+  join();
+  std::lock_guard<std::mutex> lock(shared_.WakeLock);
+  shared_.Ponder = TEngineShared::PonderState::kIdle;
 }
 
 }  // namespace veltra

@@ -45,6 +45,15 @@ struct TEngineShared {
   // Waits at most `ms` milliseconds, less when a stop request comes; true
   // when one has come.
   bool WaitForStop(int ms);
+  // Pondering, under WakeLock: a ponder worker runs (kPondering) until the
+  // window's PonderHit makes its search the engine's move search (kHit, with
+  // the job and the node of the player's move) or it ends (kEnded).
+  enum class PonderState { kIdle, kPondering, kHit, kEnded };
+  PonderState Ponder = PonderState::kIdle;
+  TEngineJob PonderJob;
+  int32_t PonderFrom = 0;
+  std::atomic<bool> PonderHit{false};  // read without the lock by an external engine's client
+
   // Runs a search through the engine until it ends by itself or a stop
   // request ends it. False when the engine refused the parameters; `problem`
   // then says why.
@@ -77,11 +86,37 @@ class TAnalysisThread {
 
  private:
   std::optional<TMove> engineMove();
+  std::optional<TMove> reply_;  // the reply the engine expects after its move
   void analyse();
-  // A search by the external engine, started for this job; its info lines
-  // are shown as the search information. False (after a message) when it
-  // gave no move.
-  bool hubSearch(bool analysis, TMove& move);
+
+  TGameWindow& window_;
+  TEngineShared& shared_;
+  Input in_;
+  TEngine engine_;
+};
+
+// Pondering: the engine searches the position after the reply it expects on
+// the player's time, without time limit (up to the job's level), showing
+// nothing, until the window's
+// PonderHit makes it the engine's search for its move (the job's budget from
+// the hit on; the worker then ends as a TAnalysisThread ends, with the move)
+// or a stop request ends it (then it hands over nothing and leaves
+// `EngineIdle` alone: the window never waited for it).
+class TPonderThread {
+ public:
+  struct Input {
+    int GameIndex = 0;
+    TGame Game;            // a copy, at the position after the expected reply
+    TEngineParams Params;
+    TEngineJob Job;        // the move search's job as the window saw it at the start
+  };
+  TPonderThread(TGameWindow& window, TEngineShared& shared, Input input);
+  void Execute();
+
+ private:
+  // The search until a hit and the end of the search, or a stop request;
+  // the move found (none when the engine refused or gave none).
+  std::optional<TMove> search(std::optional<TMove>& reply);
 
   TGameWindow& window_;
   TEngineShared& shared_;
@@ -130,6 +165,9 @@ class TEngineThreads : public TEngineControl {
   // the worker's (as during a whole-game analysis) until `work` clears
   // GameAnalysis; `work` sets EngineFinished and EngineIdle at its end.
   bool StartEngineGames(std::function<void(TEngineShared&)> work);
+  bool StartPonder(TGameWindow& window, const TMove& reply, const TEngineJob& job) override;
+  bool PonderHit(TGameWindow& window, const TEngineJob& job) override;
+  void StopPonder() override;
   void RequestStop() override { shared_.RequestStop(); }
   void RequestBatchStop() override { shared_.BatchStop = true; }
   bool GameAnalysisRunning() const override { return shared_.GameAnalysis.load(); }
@@ -141,6 +179,7 @@ class TEngineThreads : public TEngineControl {
 
   TEngineShared shared_;
   std::thread thread_;
+  bool ponderThread_ = false;  // thread_ is a ponder worker that was not hit
 };
 
 // The half-move number of the move to be played at the game's current

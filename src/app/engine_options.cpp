@@ -68,6 +68,7 @@ void TEngineOptions::Show() {
   Replace = Settings.HashReplace;
   Threads = Settings.ThreadsCount;
   Classic = Settings.ClassicSearch;
+  Ponder = Settings.Ponder;
   Hash = Settings.VeltraMemory;
   Edb = Settings.EDBMemory;
   Variant = IsValidVariant(Settings.TypeOfGame) ? Settings.TypeOfGame : TypeOfGame{kRussian};
@@ -174,6 +175,7 @@ bool TEngineOptions::Ok(std::string& message) {
   }
   Settings.ThreadsCount = std::clamp(Threads, 1, 64);
   Settings.ClassicSearch = Classic;
+  Settings.Ponder = Ponder;
   Settings.BookLevel = std::clamp(BookLevel, 0, 2);
   Settings.EDPath = EdFolder;
   Settings.VeltraMemory = Hash;

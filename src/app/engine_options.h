@@ -34,6 +34,7 @@ class TEngineOptions {
   int MinDraughts = 12;      // "Minimum draughts:"
   int Threads = 1;           // "Engine threads count:"
   bool Classic = false;      // "Classic search": the bitboard engine's search as first built
+  bool Ponder = false;       // "Ponder": in Play mode the engine thinks on the player's time
   std::string EdFolder;      // "Endgame database folder (ED)"
   int Hash = 128;            // "Hash", megabytes
   int HashMax = 1;           // half of the physical memory, megabytes

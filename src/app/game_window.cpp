@@ -153,6 +153,12 @@ void TGameWindow::Tick() {
   // What an engine worker handed over: its move, the end of its job, a game
   // analysed so far.
   runDuty("!!! Exception in PlayMove!!!", [this] { applyEngineResults(); });
+  // A ponder search ends with the game or when another game is shown.
+  runDuty("!!! Exception in PlayMove!!!", [this] {
+    if (ponder_.Active() && (AnalysisMode || SetupMode || CurGame != ponder_.GameIndex() ||
+                             Game().CurMovPos != ponder_.Node() || Game().Header.Result != kResultNone))
+      stopPonder();
+  });
   // 1. Replay, and the forced reply that waits after a user move.
   runDuty("Exception in Clock Module - Autoplay!", [this] { replayDuty(); });
   runDuty("Exception in Clock Module - Autoplay!", [this] { forcedMoveDuty(); });
@@ -187,6 +193,8 @@ void TGameWindow::Tick() {
   // 8. Search output.
   runDuty("Exception in Clock Module - SearchInfo!", [this] {
     if (TournamentMode && !AnalysisMode) return;
+    // A ponder search shows nothing until the player makes the move it expects.
+    if (ponder_.Active()) return;
     TSearchOutput output;
     const bool changed = TEngine::PollInfo([&](const TSearchInfo& info) {
       output = BuildSearchOutput(info, AnalysisMode, EdbMaxPieces.load());
@@ -275,6 +283,7 @@ void TGameWindow::PlayMode() {
 
 void TGameWindow::Analysis_Mode() {
   if (SetupMode) return;
+  stopPonder();
   Clock.ClockRunning = false;
   AnalysisMode = true;
   AnalysisPaused = !EngineRunning();
@@ -340,18 +349,36 @@ void TGameWindow::ToggleReversed() {
 
 // ---- Engine -----------------------------------------------------------------------
 
+TEngineJob TGameWindow::engineJob() const {
+  TEngineJob job;
+  job.Analysis = AnalysisMode;
+  job.Level = AnalysisMode ? kAnalysisLevel : SearchLevel;
+  job.Budget = EngineTimeBudget(Clock, Game().SideToMove == white ? 0 : 1, Game().Header.TypeOfGame);
+  return job;
+}
+
 void TGameWindow::StartEngine() {
   Clock.ClockRunning = true;
   Clock.LastTick = services_.NowCentiseconds();
+  const TEngineJob job = engineJob();
+  // The player made the move the engine pondered on: its search goes on,
+  // its clock from now.
+  const bool hit = ponder_.PlayerMoved(CurGame, Game()) == TPonder::Outcome::kHit && !AnalysisMode;
+  if (hit && engine_ && EngineIdle.IsSet() && !resultPending_.load()) {
+    EngineIdle.Reset();
+    EngineFinished = false;
+    view_.SetStopButton(Lang(44), true);
+    SearchInfo.AnalyseAll = false;
+    if (engine_->PonderHit(*this, job)) return;
+    EngineIdle.Set();
+  }
+  // Any other move: the ponder search stops, and the engine searches anew.
+  if (engine_) engine_->StopPonder();
   StopEngine();
   EngineIdle.Reset();
   EngineFinished = false;
   view_.SetStopButton(Lang(44), true);
   SearchInfo.AnalyseAll = ExtendedAnalysis && AnalysisMode;
-  TEngineJob job;
-  job.Analysis = AnalysisMode;
-  job.Level = AnalysisMode ? kAnalysisLevel : SearchLevel;
-  job.Budget = EngineTimeBudget(Clock, Game().SideToMove == white ? 0 : 1, Game().Header.TypeOfGame);
   if (engine_ && engine_->Start(*this, job)) return;
   // No engine: the end-of-game rules the worker would apply, and the STOP
   // button back. In Play mode the window is then a board for two players.
@@ -374,19 +401,42 @@ void TGameWindow::StartGameAnalysis(const TGameAnalysisOptions& options) {
   EngineFinished = true;
 }
 
+void TGameWindow::stopPonder() {
+  if (!ponder_.Active()) return;
+  ponder_.End();
+  if (engine_) engine_->StopPonder();
+}
+
+void TGameWindow::startPonder(const std::optional<TMove>& reply) {
+  const TGame& g = Game();
+  if (!engine_ || !ponder_.Begin(Settings.Ponder, !AnalysisMode && !SetupMode, CurGame, g, reply)) return;
+  TEngineJob job;
+  job.Level = SearchLevel;
+  // The engine's clock stands still while the player thinks: its budget
+  // after the player's move is the one it has now.
+  job.Budget = EngineTimeBudget(Clock, g.SideToMove == white ? 1 : 0, g.Header.TypeOfGame);
+  if (!engine_->StartPonder(*this, ponder_.Reply(), job)) ponder_.End();
+}
+
 void TGameWindow::StopEngine() {
+  stopPonder();
   while (!EngineIdle.IsSet()) {
     if (engine_) engine_->RequestStop();
     EngineIdle.WaitFor(std::chrono::milliseconds(100));
   }
+  // The engine's move is applied, but the engine stays stopped: no pondering
+  // starts for the command that stops it.
+  ponderAllowed_ = false;
   applyEngineResults();
+  ponderAllowed_ = true;
 }
 
 // ---- Results of the engine workers ------------------------------------------------
 
-void TGameWindow::PostEngineResult(int gameIndex, int32_t from, const std::optional<TMove>& move) {
+void TGameWindow::PostEngineResult(int gameIndex, int32_t from, const std::optional<TMove>& move,
+                                   const std::optional<TMove>& reply) {
   std::lock_guard<std::mutex> lock(resultLock_);
-  engineResult_ = EngineResult{gameIndex, from, move};
+  engineResult_ = EngineResult{gameIndex, from, move, reply};
   resultPending_ = true;
 }
 
@@ -455,17 +505,21 @@ void TGameWindow::applyEngineResult(const EngineResult& result) {
   TGame& g = Game();
   // 6. The engine's move, when the game still stands where the search began
   // and has not ended meanwhile (the engine's clock ran out).
+  bool played = false;
   if (result.move && g.CurMovPos == result.from && inUse(g, result.from) && g.Header.Result == kResultNone) {
     const int32_t node = AddMoveToGame(g, *result.move, result.from, true);
     if (node != 0) {
       applyMove(node, true);
       updateMenus();
+      played = true;
     }
     // 7.
     OpeningMovesRequest = true;
   }
   // 9. The end-of-game rules after the engine's move.
   CheckResult(false, true, true);
+  // Then the engine may think on the player's time.
+  if (played && !AnalysisMode && ponderAllowed_) startPonder(result.reply);
 }
 
 void TGameWindow::applyAnalysedGame(int gameIndex, TGame& analysed, bool whole, const std::array<int32_t, 2>& clocks) {

@@ -32,6 +32,7 @@
 #include "app/game_analysis.h"
 #include "app/manual_event.h"
 #include "app/move_input.h"
+#include "app/ponder.h"
 #include "app/search_output.h"
 #include "app/startup.h"
 #include "engine/book/book.h"
@@ -171,6 +172,20 @@ class TEngineControl {
   virtual void RequestBatchStop() = 0;
   // A whole-game analysis is running (navigation is refused meanwhile).
   virtual bool GameAnalysisRunning() const = 0;
+  // Pondering (Play mode, the engine option "Ponder"): searches the current
+  // position after `reply`, the move the engine expects, on the player's
+  // time; `job` is what the engine's move search would get now. The search
+  // leaves `EngineIdle` set, plays no move and shows nothing. False when no
+  // ponder search started.
+  virtual bool StartPonder(TGameWindow& /*window*/, const TMove& /*reply*/, const TEngineJob& /*job*/) { return false; }
+  // The player made the expected reply: the ponder search goes on as the
+  // engine's search for its move with `job`'s budget counted from now.
+  // `EngineIdle` is already reset; the worker sets it as its last action.
+  // False when the ponder search cannot take the job (it had failed to
+  // start); the caller then stops it and starts a worker.
+  virtual bool PonderHit(TGameWindow& /*window*/, const TEngineJob& /*job*/) { return false; }
+  // Stops a ponder search that was not hit and waits for it.
+  virtual void StopPonder() {}
 };
 
 // ---- The window ----------------------------------------------------------------
@@ -269,6 +284,8 @@ class TGameWindow {
     return analysedPending_.load() || (engine_ != nullptr && engine_->GameAnalysisRunning());
   }
   void StartEngine();
+  // The engine's thinking on the player's time (Play mode, the option "Ponder").
+  const TPonder& Ponder() const { return ponder_; }
   // Stops the worker, waits for it and applies what it handed over.
   void StopEngine();
   void StopButton();  // the STOP button
@@ -293,8 +310,10 @@ class TGameWindow {
   // every command only see a game that this thread changes.
   // The end of an engine job started at node `from` of open game
   // `gameIndex`: in Play mode with the engine's move (added when the game
-  // still stands at `from`), then the end-of-game rules.
-  void PostEngineResult(int gameIndex, int32_t from, const std::optional<TMove>& move);
+  // still stands at `from`), then the end-of-game rules. `reply` is the
+  // player's move the engine expects, which it may ponder on.
+  void PostEngineResult(int gameIndex, int32_t from, const std::optional<TMove>& move,
+                        const std::optional<TMove>& reply = std::nullopt);
   // A whole-game analysis so far: the worker's copy of the game (moves,
   // comments, marks and the position it analyses).
   void PostAnalysedGame(int gameIndex, const TGame& game);
@@ -476,6 +495,14 @@ class TGameWindow {
   bool inTick_ = false;
   bool analysisBeforeEngineGames_ = false;  // the mode PrepareEngineGames left
   int32_t lastUserMove_ = 0;                // node of the player's latest move (Take back)
+  TPonder ponder_;                          // the engine's search on the player's time
+  bool ponderAllowed_ = true;               // false while StopEngine applies a result
+  // Starts pondering after the engine's move when the option asks for it.
+  void startPonder(const std::optional<TMove>& reply);
+  // Stops a ponder search that runs (take-back, new game, mode change, ...).
+  void stopPonder();
+  // The job of the engine's search for the side to move now.
+  TEngineJob engineJob() const;
   int replayCounter_ = 0;
   PendingMove pending_;
   int clientWidth_ = kMinClientWidth;
@@ -492,6 +519,7 @@ class TGameWindow {
     int game = 0;
     int32_t from = 0;
     std::optional<TMove> move;
+    std::optional<TMove> reply;
   };
   void applyEngineResults();
   void applyEngineResult(const EngineResult& result);

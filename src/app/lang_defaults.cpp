@@ -351,6 +351,7 @@ const std::array<const char*, kLangCount + 1> LangDefaults = {
     /* 342 */ "Wrong. The solution: %1. This exercise comes back later.",
     /* 343 */ "No values: run the game analysis with the graph shown",
     /* 344 */ "From %1 game %2, move %3",
+    /* 345 */ "Ponder",
 };
 
 }  // namespace veltra

@@ -103,6 +103,7 @@ void readEngines(const TIniFile& ini, const std::string& folder, TSettings& s, c
   }
   s.ThreadsCount = readRange(ini, kEngines, "ThreadsCount", d.ThreadsCount, 1, 255);
   s.ClassicSearch = ini.ReadBool(kEngines, "ClassicSearch", d.ClassicSearch);
+  s.Ponder = ini.ReadBool(kEngines, "Ponder", d.Ponder);
   s.VeltraMemory = readRange(ini, kEngines, "VeltraMemory", d.VeltraMemory, 1, 1 << 20);
   s.EDBMemory = readRange(ini, kEngines, "EDBMemory", d.EDBMemory, 0, 1 << 20);
 }
@@ -208,6 +209,7 @@ void writeEngines(const TSettings& s, TIniFile& ini) {
   // The classic search: written, like the Hub commands, once it was chosen.
   if (s.ClassicSearch || ini.ReadString(kEngines, "ClassicSearch", "\x01") != "\x01")
     ini.WriteBool(kEngines, "ClassicSearch", s.ClassicSearch);
+  if (s.Ponder || ini.ReadString(kEngines, "Ponder", "\x01") != "\x01") ini.WriteBool(kEngines, "Ponder", s.Ponder);
 }
 
 void writeWindowsAndFtp(const TSettings& s, TIniFile& ini) {

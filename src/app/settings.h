@@ -103,6 +103,7 @@ struct TSettings {
   std::array<TEngineSettings, kVariantCount + 1> Engines;  // indexed by variant 1..12
   int ThreadsCount = 1;    // engine search threads
   bool ClassicSearch = false;  // the bitboard engine searches with its classic search
+  bool Ponder = false;         // Play mode: the engine thinks on the player's time
   int VeltraMemory = 128;  // transposition table, megabytes
   int EDBMemory = 600;     // endgame databases, megabytes
   int VeltraLearn = 0;     // learning table size in kilobytes (written only)

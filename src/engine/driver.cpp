@@ -69,10 +69,16 @@ class Driver {
  public:
   Driver(const TGame& game, TMove& bestMove, uint8_t maxDepth, bool force, const TEngineParams& engine,
          int64_t maxTime, int64_t targetTime)
-      : game_(game), best_(bestMove), maxDepth_(maxDepth), force_(force), engine_(engine), maxTime_(maxTime),
+      : game_(game), best_(bestMove), engine_(engine), maxDepth_(maxDepth), force_(force), maxTime_(maxTime),
         targetTime_(targetTime), t_(game.Header.TypeOfGame), root_(game.CurBoard), side_(game.SideToMove) {}
 
   void Run();
+  void retime(int64_t now, uint8_t maxDepth, bool force, int64_t targetTime) {
+    maxDepth_ = maxDepth;
+    force_ = force;
+    budgetStart_ = now;
+    target_ = targetTime / 2;
+  }
 
  private:
   int16_t search(int l, int16_t alpha, int16_t beta) {
@@ -118,10 +124,13 @@ class Driver {
 
   const TGame& game_;
   TMove& best_;
-  uint8_t maxDepth_;
-  bool force_;
   const TEngineParams& engine_;
+  // The limits; RetimeSearch may change them while the search runs.
+  std::atomic<uint8_t> maxDepth_;
+  std::atomic<bool> force_;
   int64_t maxTime_, targetTime_;
+  std::atomic<int64_t> budgetStart_{0};  // hundredths: the target counts from here
+  std::atomic<int64_t> target_{0};
   TypeOfGame t_;
   TBoard root_;
   TDColor side_;
@@ -147,6 +156,11 @@ class Driver {
 
 // The generation of the newer search's table entries, one per run.
 std::atomic<uint8_t> tableGeneration{0};
+
+// The driver whose limits RetimeSearch changes: set once it has taken its
+// limits, cleared when it ends.
+std::mutex runningLock;
+Driver* runningDriver = nullptr;
 
 bool stopped() { return StopRequested(); }
 
@@ -415,13 +429,25 @@ void Driver::Run() {
     SearchInfo.CurrentGamePos = static_cast<uint16_t>(game_.CurMovPos);
   }
   // 3. Clock and limits.
-  start_ = NowHundredths();
-  SearchStartTime = start_;
   firstHalfMove_ = movesFromStart(game_, game_.CurMovPos) + 1 + (game_.Header.FirstMove == black ? 1 : 0) +
                    game_.Header.NumerationFrom;
-  SearchTimeLimit = maxTime_;
-  StopSearch = 0;
-  const int64_t target = targetTime_ / 2;
+  struct Running {
+    Driver* self;
+    explicit Running(Driver* d) : self(d) {
+      std::lock_guard<std::mutex> lock(runningLock);
+      self->start_ = NowHundredths();
+      self->budgetStart_ = self->start_;
+      self->target_ = self->targetTime_ / 2;
+      SearchStartTime = self->start_;
+      SearchTimeLimit = self->maxTime_;
+      StopSearch = 0;
+      runningDriver = self;
+    }
+    ~Running() {
+      std::lock_guard<std::mutex> lock(runningLock);
+      runningDriver = nullptr;
+    }
+  } running(this);
   // 4. The databases of the current position are excluded.
   if (t_ != kCanadian && IsBitboardVariant(t_)) {
     TBitBoard64 pos = sideToMoveBits(root_, side_, t_);
@@ -493,12 +519,12 @@ void Driver::Run() {
       }
       SearchInfo.Updated = true;
     }
-    elapsed = std::max<int64_t>(1, NowHundredths() - start_);
+    elapsed = std::max<int64_t>(1, NowHundredths() - budgetStart_);
     setBest(moves_[0]);
     if (complete) StoreRootLearn();
     if (!complete) break;
     lastValue_ = SearchInfo.Moves[0].Eval.min;
-  } while (depth_ < maxDepth_ && elapsed < target && (count_ > 1 || force_));
+  } while (depth_ < maxDepth_ && elapsed < target_ && (count_ > 1 || force_));
   helpersStop_ = true;
   for (std::thread& h : helpers) h.join();
 }
@@ -529,6 +555,16 @@ void Driver::startWorkers(std::vector<std::thread>& helpers) {
 }
 
 }  // namespace
+
+bool RetimeSearch(uint8_t maxDepth, bool force, int64_t maxTime, int64_t targetTime) {
+  std::lock_guard<std::mutex> lock(runningLock);
+  if (runningDriver == nullptr) return false;
+  const int64_t now = NowHundredths();
+  runningDriver->retime(now, maxDepth, force, targetTime);
+  SearchStartTime = now;
+  SearchTimeLimit = maxTime;
+  return true;
+}
 
 std::string MoveNumberPrefix(int a, bool first) {
   if (a % 2 == 1) return std::to_string((a + 1) / 2) + ".";

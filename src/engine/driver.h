@@ -72,6 +72,15 @@ extern std::mutex EngineLock;
 void SearchDriver(const TGame& game, TMove& bestMove, uint8_t maxDepth, bool force, const TEngineParams& engine,
                   int64_t maxTime, int64_t targetTime);
 
+// Gives the running search new limits, its time counted from now: it starts
+// no iteration deeper than `maxDepth` nor after `targetTime` / 2, stops at
+// `maxTime` (hundredths), and with `force` false ends after one iteration
+// when only one move is legal. A search on the player's time becomes the
+// engine's search for its move this way when the player makes the expected
+// move. False when no search has taken its limits yet (it is starting, or
+// none runs); the caller tries again.
+bool RetimeSearch(uint8_t maxDepth, bool force, int64_t maxTime, int64_t targetTime);
+
 // Value of the position after a root move for its side to move. With a
 // history (the bitboard engine only), lines that repeat a position or reach
 // the move limit score as draws.

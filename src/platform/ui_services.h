@@ -3,7 +3,7 @@
 // default program, the move sound, and the time for the game clock.
 //
 // The application layer talks to the desktop only through this interface;
-// the Qt program implements it (src/platform/qt/), tests use a recording
+// the Qt program implements it (src/ui/qt_ui_services.h), tests use a recording
 // fake. Texts cross the interface as the program keeps them: 8-bit text in
 // the code page of the setting `CodePage` (language texts, names from game
 // records). The implementation converts them for display and converts

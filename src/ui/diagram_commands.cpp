@@ -15,7 +15,7 @@
 #include "app/html_export.h"
 #include "app/program_folder.h"
 #include "app/settings.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "platform/ui_services.h"
 #include "ui/board_painter.h"
 #include "ui/board_widget.h"

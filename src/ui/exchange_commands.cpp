@@ -7,7 +7,7 @@
 
 #include "app/db_window.h"
 #include "app/language.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/db/db_form.h"
 #include "ui/db/db_panel.h"
 #include "ui/db/html_export_hooks.h"

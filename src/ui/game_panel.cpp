@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "app/codepage.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 namespace {

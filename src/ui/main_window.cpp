@@ -33,7 +33,7 @@
 #include "database/db_access.h"
 #include "engine/edb/edb.h"
 #include "engine/score_text.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/board_widget.h"
 #include "ui/db/db_hooks.h"
 #include "ui/exchange_commands.h"

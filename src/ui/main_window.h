@@ -20,7 +20,7 @@
 #include "app/game_window.h"
 #include "app/pdn_open.h"
 #include "app/startup.h"
-#include "platform/qt/qt_ui_services.h"
+#include "ui/qt_ui_services.h"
 
 class QAction;
 class QActionGroup;

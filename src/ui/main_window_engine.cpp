@@ -9,7 +9,7 @@
 #include "app/engine_options.h"
 #include "app/interface_options.h"
 #include "engine/book/book.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/dialogs/engine_options_dialog.h"
 #include "ui/dialogs/game_analysis_dialog.h"
 #include "ui/dialogs/interface_dialog.h"

@@ -11,7 +11,7 @@
 #include "app/language.h"
 #include "app/program_folder.h"
 #include "app/settings.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/dialogs/connection_window.h"
 #include "ui/dialogs/edbgen_window.h"
 #include "ui/dialogs/engines_tourn_dialog.h"

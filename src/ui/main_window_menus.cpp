@@ -21,7 +21,7 @@
 #include "app/program_folder.h"
 #include "app/search_output.h"
 #include "app/settings.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/board_widget.h"
 #include "ui/dialogs/exercise_dialog.h"
 #include "ui/dialogs/game_info_dialog.h"

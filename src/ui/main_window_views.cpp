@@ -11,7 +11,7 @@
 #include <QMessageBox>
 
 #include "database/db_access.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/board_widget.h"
 #include "ui/dialogs/exercise_dialog.h"
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/engine_line.h"
 #include "app/engine_setup.h"
 #include "app/language.h"
 #include "app/move_input.h"
@@ -18,6 +19,7 @@
 #include "engine/book/book.h"
 #include "engine/search/hash.h"
 #include "engine/search/search.h"
+#include "platform/child_process.h"
 #include "game_window_fakes.h"
 #include "rules/notation.h"
 #include "rules/position_text.h"
@@ -339,6 +341,120 @@ TEST_F(EngineThreadsTest, EngineWithoutParametersSaysSoAndLeavesTheWindowUsable)
 }
 
 // ---- Without a worker --------------------------------------------------------------
+
+// Engine workers that count the searches they start.
+struct CountingThreads : TEngineThreads {
+  int starts = 0;
+  bool Start(TGameWindow& window, const TEngineJob& job) override {
+    ++starts;
+    return TEngineThreads::Start(window, job);
+  }
+};
+
+// The legal move of the current position that is not `other`.
+TMove otherMove(const TGame& g, const TMove& other) {
+  TMoveList list;
+  const int count = LegalMoves(g.CurBoard, g.SideToMove, g.Header.TypeOfGame, list);
+  for (int i = 0; i < count; ++i) {
+    if (!SameMoveSquares(list[i], other)) return list[i];
+  }
+  return list[0];
+}
+
+// Pondering with the built-in engine: the expected reply continues the
+// ponder search as the engine's move search (no new search starts); another
+// reply stops it and the engine searches anew; a take-back stops it.
+TEST_F(EngineThreadsTest, PonderHitContinuesTheSearchAndAMissSearchesAnew) {
+  CountingThreads counting;
+  window->SetEngine(&counting);
+  Settings.Ponder = true;
+  window->PlayMode();
+  window->SetLevel(5);        // Level C
+  window->SetTimeControl(5);  // 1 sec
+  type("c3-d4");
+  finish();
+  ASSERT_EQ(game().CurMovPos, 2);
+  ASSERT_EQ(counting.starts, 1);
+  EXPECT_FALSE(window->EngineRunning());
+  // The ponder search's progress is not shown.
+  const std::string shown = view.search.Label;
+  ASSERT_TRUE(tickUntil([] {
+    std::lock_guard<std::mutex> lock(EngineLock);
+    return SearchInfo.Updated;
+  }));
+  window->Tick();
+  EXPECT_EQ(view.search.Label, shown);
+  // The expected reply first, then another (where there is one), until both
+  // were played.
+  bool hit = false, miss = false;
+  for (int round = 0; round < 10 && !(hit && miss); ++round) {
+    ASSERT_TRUE(window->Ponder().Active()) << round;
+    TMoveList list;
+    const bool other = hit && LegalMoves(game().CurBoard, game().SideToMove, kRussian, list) > 1;
+    const int starts = counting.starts;
+    window->PlayUserMove(other ? otherMove(game(), window->Ponder().Reply()) : window->Ponder().Reply());
+    const int32_t at = game().CurMovPos;
+    EXPECT_FALSE(window->Ponder().Active());
+    EXPECT_TRUE(window->EngineRunning());
+    // A hit goes on with the ponder search; a miss starts a new one.
+    EXPECT_EQ(counting.starts, starts + (other ? 1 : 0));
+    finish();
+    ASSERT_EQ(game().Moves[game().CurMovPos].parent, at);
+    EXPECT_EQ(game().SideToMove, white);
+    (other ? miss : hit) = true;
+  }
+  EXPECT_TRUE(hit && miss);
+  // A take-back.
+  if (window->Ponder().Active()) {
+    const int32_t engineMove = game().Moves[game().Moves[game().CurMovPos].parent].parent;
+    window->TakeBack();
+    EXPECT_FALSE(window->Ponder().Active());
+    EXPECT_EQ(game().CurMovPos, engineMove);
+  }
+  window->StopEngine();
+  window->SetEngine(&engine);
+}
+
+// Pondering with an external engine (this program's own Hub engine): the
+// window's second search is `go ponder`, and the expected reply answers it
+// with `ponder-hit`.
+TEST_F(EngineThreadsTest, ExternalEnginePondersThroughTheHubProtocol) {
+#ifndef VELTRA_CLI
+  GTEST_SKIP() << "veltra-cli is not built here";
+#else
+  const auto savedFactory = HubProcessFactory;
+  const TEngineParams savedEngine = VariantEngines[kInternational];
+  const TypeOfGame savedVariant = GameSettings.CurrentVariant;
+  HubProcessFactory = [] { return MakePosixChildProcess(); };
+  Settings.Engines[kInternational].Engine = 2;
+  Settings.Engines[kInternational].HubCommand =
+      std::string(VELTRA_CLI) + " --home " + folder.dir() + " hub --no-book --hash 4";
+  Settings.Ponder = true;
+  ApplyEngineSettings(Settings);
+  CountingThreads counting;
+  window->SetEngine(&counting);
+  window->SetVariant(kInternational, false);
+  window->PlayMode();
+  window->SetTimeControl(5);  // 1 sec
+  TMoveList list;
+  ASSERT_GT(LegalMoves(game().CurBoard, game().SideToMove, kInternational, list), 0);
+  window->PlayUserMove(list[0]);
+  finish();
+  ASSERT_EQ(game().CurMovPos, 2) << services.shown.size();
+  ASSERT_TRUE(window->Ponder().Active());
+  window->PlayUserMove(window->Ponder().Reply());
+  const int32_t hit = game().CurMovPos;
+  finish();
+  EXPECT_EQ(counting.starts, 1);
+  ASSERT_EQ(game().Moves[game().CurMovPos].parent, hit);
+  EXPECT_EQ(game().SideToMove, white);
+  window->StopEngine();
+  window->SetEngine(&engine);
+  HubProcessFactory = savedFactory;
+  VariantEngines[kInternational] = savedEngine;
+  GameSettings.CurrentVariant = savedVariant;
+#endif
+}
 
 TEST(SearchOutputTest, LabelAndResultsRows) {
   ResetLanguage();

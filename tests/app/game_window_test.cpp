@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -791,6 +792,156 @@ TEST_F(GameWindowTest, ComputeBeforeTheFirstMoveGivesTheEngineSideZero) {
   window->EngineFinished = true;
   window->Tick();
   EXPECT_EQ(view.stopText, "Start!");
+  window->SetEngine(nullptr);
+}
+
+// The pondering record: which reply is a hit, and that a record ends with
+// any answer.
+TEST_F(GameWindowTest, PonderRecordKnowsTheHitFromEveryOtherMove) {
+  TPonder ponder;
+  type("c3-d4");
+  const TMove reply = move("f6-g5");
+  EXPECT_FALSE(ponder.Begin(false, true, 0, game(), reply));  // option off
+  EXPECT_FALSE(ponder.Begin(true, false, 0, game(), reply));  // Analysis/view mode
+  EXPECT_FALSE(ponder.Begin(true, true, 0, game(), std::nullopt));  // no expected reply
+  EXPECT_FALSE(ponder.Active());
+  const struct {
+    const char* played;
+    int gameIndex;
+    TPonder::Outcome outcome;
+  } cases[] = {
+      {"f6-g5", 0, TPonder::Outcome::kHit},
+      {"f6-e5", 0, TPonder::Outcome::kMiss},
+      {"f6-g5", 1, TPonder::Outcome::kMiss},  // the same move in another game
+      {"", 0, TPonder::Outcome::kMiss},       // no move: the position where pondering began
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ponder.Begin(true, true, 0, game(), reply));
+    EXPECT_EQ(ponder.Node(), game().CurMovPos);
+    TGame after = game();
+    if (*c.played) {
+      type(c.played);
+      after = game();
+      window->Back();
+    }
+    EXPECT_EQ(ponder.PlayerMoved(c.gameIndex, after), c.outcome) << c.played;
+    EXPECT_FALSE(ponder.Active());
+    EXPECT_EQ(ponder.PlayerMoved(0, after), TPonder::Outcome::kNone);
+  }
+}
+
+// Pondering as the window drives it, with an engine that records what it is
+// asked: after its move the engine ponders on the reply it expects; that
+// reply continues the search, any other move, a take-back, a new game or a
+// mode change stops it; with the option off it never ponders.
+TEST_F(GameWindowTest, PonderStartsAfterTheEngineMoveAndEndsWithTheNextPlayerMove) {
+  struct FakeEngine : TEngineControl {
+    TGameWindow* window = nullptr;
+    std::vector<TEngineJob> jobs, ponderJobs, hits;
+    std::vector<TMove> replies;
+    bool pondering = false;
+    int stops = 0;
+    bool Start(TGameWindow& w, const TEngineJob& job) override {
+      EXPECT_FALSE(pondering);  // one search at a time
+      window = &w;
+      jobs.push_back(job);
+      return true;
+    }
+    void RequestStop() override { window->EngineIdle.Set(); }
+    void RequestBatchStop() override {}
+    bool GameAnalysisRunning() const override { return false; }
+    bool StartPonder(TGameWindow&, const TMove& reply, const TEngineJob& job) override {
+      EXPECT_FALSE(pondering);
+      replies.push_back(reply);
+      ponderJobs.push_back(job);
+      pondering = true;
+      return true;
+    }
+    bool PonderHit(TGameWindow&, const TEngineJob& job) override {
+      EXPECT_TRUE(pondering);
+      hits.push_back(job);
+      pondering = false;
+      return true;
+    }
+    void StopPonder() override {
+      stops += pondering;
+      pondering = false;
+    }
+  } engine;
+  window->SetEngine(&engine);
+  Settings.Ponder = true;
+  window->PlayMode();
+  window->SetTimeControl(0);  // 3 minutes each
+  // The engine's move, handed over as a worker hands it, with the reply it expects.
+  const auto engineMoves = [&](const std::string& text, const std::string& expected) {
+    const int32_t from = game().CurMovPos;
+    const TMove m = move(text);
+    TGame after = game();
+    MakeMove(m, after.CurBoard, after.Header.TypeOfGame);
+    TMoveList list;
+    const int count = LegalMoves(after.CurBoard, Opponent(game().SideToMove), after.Header.TypeOfGame, list);
+    const int found = FindMoveByText(expected, list, count, after.Header.TypeOfGame);
+    ASSERT_GT(found, 0) << expected;
+    window->PostEngineResult(window->CurGame, from, m, list[found - 1]);
+    window->EngineIdle.Set();
+    window->EngineFinished = true;
+    window->Tick();
+  };
+
+  type("c3-d4");
+  ASSERT_EQ(engine.jobs.size(), 1u);
+  engineMoves("f6-g5", "g3-f4");
+  ASSERT_EQ(engine.replies.size(), 1u);
+  EXPECT_EQ(MoveToText(engine.replies[0], kRussian, kNotationFull, ":"), "g3-f4");
+  EXPECT_EQ(engine.ponderJobs[0].Budget.Target, 18000 / 15);  // the engine's (Black's) clock
+  EXPECT_FALSE(window->EngineRunning());  // the player may move, navigate, ...
+  EXPECT_EQ(view.stopText, "Start!");
+  // The player thinks for 20 seconds on his own clock, then plays the expected
+  // move: the search goes on with the engine's budget, its clock from now.
+  services.now += 2000;
+  window->Tick();
+  EXPECT_EQ(window->Clock.Clock[0], 18000 - 2000);
+  type("g3-f4");
+  ASSERT_EQ(engine.hits.size(), 1u);
+  EXPECT_EQ(engine.jobs.size(), 1u);  // no new search
+  EXPECT_FALSE(engine.hits[0].Analysis);
+  EXPECT_EQ(engine.hits[0].Budget.Target, 18000 / 15);
+  EXPECT_EQ(window->Clock.LastTick, services.now);
+  EXPECT_TRUE(window->EngineRunning());
+  EXPECT_EQ(view.stopText, "STOP!");
+  EXPECT_FALSE(window->Ponder().Active());
+
+  // A miss: the ponder search stops and the engine searches anew.
+  engineMoves("g5-h4", "f4-e5");
+  ASSERT_TRUE(window->Ponder().Active());
+  type("b2-c3");
+  EXPECT_EQ(engine.stops, 1);
+  EXPECT_EQ(engine.jobs.size(), 2u);
+  EXPECT_EQ(engine.hits.size(), 1u);
+
+  // Take-back, a new game and Analysis/view mode each stop it.
+  const std::vector<std::function<void()>> enders = {
+      [&] { window->TakeBack(); }, [&] { window->NewGame(0); }, [&] { window->Analysis_Mode(); }};
+  for (size_t i = 0; i < enders.size(); ++i) {
+    window->PlayMode();
+    window->NewGame(0);
+    type("c3-d4");
+    engineMoves("f6-g5", "g3-f4");
+    ASSERT_TRUE(window->Ponder().Active()) << i;
+    enders[i]();
+    EXPECT_EQ(engine.stops, static_cast<int>(2 + i)) << i;
+    EXPECT_FALSE(window->Ponder().Active());
+  }
+
+  // The option off: the engine never ponders.
+  Settings.Ponder = false;
+  window->PlayMode();
+  window->NewGame(0);
+  type("c3-d4");
+  const size_t replies = engine.replies.size();
+  engineMoves("f6-g5", "g3-f4");
+  EXPECT_EQ(engine.replies.size(), replies);
+  EXPECT_FALSE(window->Ponder().Active());
   window->SetEngine(nullptr);
 }
 

@@ -78,6 +78,7 @@ TEST_F(OptionsTest, EngineOptionsOkTakesTheGlobalFieldsAndRefusesWhatCannotBeUse
   EXPECT_EQ(m.Hash, 128);
   m.Threads = 8;
   m.Classic = true;
+  m.Ponder = true;
   m.BookLevel = 0;
   m.MaxMoves = 20;
   m.MinDraughts = 10;
@@ -107,6 +108,7 @@ TEST_F(OptionsTest, EngineOptionsOkTakesTheGlobalFieldsAndRefusesWhatCannotBeUse
   }
   EXPECT_EQ(Settings.ThreadsCount, 8);
   EXPECT_TRUE(Settings.ClassicSearch);
+  EXPECT_TRUE(Settings.Ponder);
   EXPECT_EQ(Settings.EDPath, folder.dir());
   EXPECT_EQ(Settings.BookMaxMoves, 20);
   EXPECT_EQ(Settings.BookMinDraughts, 10);

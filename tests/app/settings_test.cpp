@@ -100,6 +100,19 @@ TEST(Settings, EngineNameFallsBackWhenItsFileIsMissing) {
   EXPECT_EQ(out.ReadString("Engines", "EnglishEngine", ""), "English.eng");
 }
 
+TEST(Settings, PonderIsOffUntilChosenAndThenKept) {
+  TIniFile fresh;
+  WriteSettings(DefaultSettings("/p/"), fresh);
+  EXPECT_EQ(fresh.ToText().find("Ponder"), std::string::npos);
+  TSettings s = readFrom("[Engines]\nPonder=1\n", "/p/");
+  EXPECT_TRUE(s.Ponder);
+  s.Ponder = false;
+  TIniFile out;
+  out.WriteString("Engines", "Ponder", "1");
+  WriteSettings(s, out);
+  EXPECT_EQ(out.ReadString("Engines", "Ponder", ""), "0");  // turned off again: written so
+}
+
 TEST(Settings, ValuesTheProgramCannotUseTakeTheDefault) {
   const TSettings s = readFrom(
       "[Main]\nTypeOfGame=13\nNotation=7\nTakeChar=-1\nResType=x\nBookLevel=3\nBoardSize=0\n"

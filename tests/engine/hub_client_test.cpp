@@ -2,6 +2,7 @@
 // (told apart by the answer to `hub`), the current one, and faulty answers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 
@@ -165,6 +166,48 @@ TEST(HubClient, CurrentVersionEngineKeepsTheCurrentCommands) {
   EXPECT_NE(engine->sent[4].find(" moves=\"50-44 1-7\""), std::string::npos);
   EXPECT_EQ(engine->sent[5], "level move-time=1");
   EXPECT_EQ(engine->sent[6], "go think");
+}
+
+TEST(HubClient, PonderSearchWaitsForTheHitAndKeepsTheExpectedReply) {
+  for (const bool hit : {true, false}) {
+    SCOPED_TRACE(hit);
+    auto process = std::make_unique<TScriptedEngine>();
+    TScriptedEngine* engine = process.get();
+    engine->script = [](const std::string& line) -> std::vector<std::string> {
+      if (line == "hub") return {"id name=Other version=1", "wait"};
+      if (line == "init") return {"ready"};
+      if (line == "ponder-hit" || line == "stop") return {"done move=44-50 ponder=7-1"};
+      return {};
+    };
+    THubClient client(std::move(process));
+    std::string error;
+    ASSERT_TRUE(client.Start("other", {}, &error)) << error;
+    // The hit has come (or a stop request) before the client looks.
+    std::atomic<bool> hitFlag{hit}, stop{!hit};
+    THubSearch search = kingSearch({"50-44", "1-7"});
+    search.ponder = true;
+    search.hit = &hitFlag;
+    TMove move;
+    ASSERT_TRUE(client.Search(search, move, &error, nullptr, &stop, 2000)) << error;
+    ASSERT_EQ(engine->sent.size(), 6u);
+    EXPECT_EQ(engine->sent[4], "go ponder");
+    EXPECT_EQ(engine->sent[5], hit ? "ponder-hit" : "stop");
+    ASSERT_TRUE(client.PonderMove().has_value());
+    EXPECT_EQ(HubMoveText(*client.PonderMove(), kInternational), "7-1");
+  }
+}
+
+TEST(HubClientV1, FirstVersionEngineCannotPonder) {
+  auto process = std::make_unique<TScriptedEngine>();
+  process->script = [](const std::string& line) { return scanLike(line, "move 31-27"); };
+  THubClient client(std::move(process));
+  std::string error;
+  ASSERT_TRUE(client.Start("scan", {}, &error)) << error;
+  THubSearch search = kingSearch({});
+  search.ponder = true;
+  TMove move;
+  EXPECT_FALSE(client.Search(search, move, &error, nullptr, nullptr, 2000));
+  EXPECT_NE(error.find("cannot ponder"), std::string::npos) << error;
 }
 
 }  // namespace

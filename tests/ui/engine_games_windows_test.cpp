@@ -25,7 +25,7 @@
 #include "database/db_access.h"
 #include "engine/edb/edb.h"
 #include "engine/edb/edbgen.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/dialogs/connection_window.h"
 #include "ui/dialogs/edbgen_window.h"
 #include "ui/dialogs/engines_tourn_dialog.h"

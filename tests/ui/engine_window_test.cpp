@@ -224,6 +224,8 @@ TEST_F(EngineWindowTest, OptionDialogsChangeSettingsAndTheWindowReacts) {
     d.findChild<QSpinBox*>(QStringLiteral("hash"))->setValue(8);
     d.findChild<QSpinBox*>(QStringLiteral("threads"))->setValue(4);
     d.findChild<QCheckBox*>(QStringLiteral("classic"))->setChecked(true);
+    EXPECT_FALSE(d.findChild<QCheckBox*>(QStringLiteral("ponder"))->isChecked());  // off by default
+    d.findChild<QCheckBox*>(QStringLiteral("ponder"))->setChecked(true);
     auto* ed = d.findChild<QLineEdit*>(QStringLiteral("edFolder"));
     ed->setText(QString::fromStdString(home_.dir() + "NoSuchFolder"));
     auto* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
@@ -237,8 +239,10 @@ TEST_F(EngineWindowTest, OptionDialogsChangeSettingsAndTheWindowReacts) {
   EXPECT_EQ(Settings.VeltraMemory, 8);
   EXPECT_EQ(Settings.ThreadsCount, 4);
   EXPECT_TRUE(Settings.ClassicSearch);
+  EXPECT_TRUE(Settings.Ponder);
   // The next tests of this binary search with the newer search again.
   Settings.ClassicSearch = false;
+  Settings.Ponder = false;
   Settings.ThreadsCount = 1;
   ApplyEngineSettings(Settings);
 }

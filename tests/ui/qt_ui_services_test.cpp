@@ -1,4 +1,4 @@
-#include "platform/qt/qt_ui_services.h"
+#include "ui/qt_ui_services.h"
 
 #include <gtest/gtest.h>
 

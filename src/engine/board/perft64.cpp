@@ -9,14 +9,25 @@ namespace {
 
 // Turns a child of `parent` whose turned sets are known: a quiet move leaves
 // b, and mostly k, as they were, so only the changed sets are turned again.
+// Where it is inlined decides the speed, so both places say it rather than
+// leave it to the compiler (whose choice differed with link-time
+// optimisation): inline in the bulk count's last loop (an out-of-line call
+// there passes the three sets through memory: about a tenth of the bulk
+// count's time), a call in the recursion (inlined there, the recursion ran
+// about 1.3x slower).
 template <TypeOfGame V>
-inline TBitBoard64 turnedChild(const TBitBoard64& child, const TBitBoard64& parent, const TBitBoard64& parentTurned) {
+[[gnu::always_inline]] inline TBitBoard64 turnedChild(const TBitBoard64& child, const TBitBoard64& parent, const TBitBoard64& parentTurned) {
   constexpr int shift = mg64::Traits<V>::kFlipShift;
   TBitBoard64 r;
   r.w = child.b == parent.b ? parentTurned.b : TurnSet64(child.b, shift);
   r.b = TurnSet64(child.w, shift);
   r.k = child.k == parent.k ? parentTurned.k : TurnSet64(child.k, shift);
   return r;
+}
+
+template <TypeOfGame V>
+[[gnu::noinline]] TBitBoard64 turnedChildCall(const TBitBoard64& child, const TBitBoard64& parent, const TBitBoard64& parentTurned) {
+  return turnedChild<V>(child, parent, parentTurned);
 }
 
 // The move list of p, duplicates removed unless Raw.
@@ -46,7 +57,7 @@ uint64_t perftAt(const TBitBoard64 p, int depth, TBitBoard64* lists) {
     return total;
   }
   for (int i = 0; i < count; ++i) {
-    const TBitBoard64 next = turnedChild<V>(list[i], p, parentTurned);
+    const TBitBoard64 next = turnedChildCall<V>(list[i], p, parentTurned);
     total += depth == 1 ? 1 : perftAt<V, Raw, Bulk>(next, depth - 1, lists + kMaxMoves64);
   }
   return total;

@@ -169,6 +169,11 @@ bool THubClient::Search(const THubSearch& search, TMove& move, std::string* erro
   TDColor side = white;
   std::vector<TMove> rest;
   HubPositionAndMoves(search.t, search.start, search.side, search.moves, board, side, rest);
+  ponderMove_.reset();
+  if (search.ponder && version_ == 1) {
+    if (error) *error = "the engine speaks the first Hub protocol, which cannot ponder";
+    return false;
+  }
   std::vector<std::string> commands;
   if (version_ == 1) {
     // The side in lower case; then the reversible moves one by one, so the
@@ -188,7 +193,8 @@ bool THubClient::Search(const THubSearch& search, TMove& move, std::string* erro
       }
       pos += " moves=" + HubValue(list);
     }
-    commands = {pos, "level " + search.level, search.analyze ? "go analyze" : "go think"};
+    commands = {pos, "level " + search.level,
+                search.ponder ? "go ponder" : search.analyze ? "go analyze" : "go think"};
   }
   TBoard now = board;
   for (const TMove& m : rest) MakeMove(m, now, search.t);
@@ -201,11 +207,18 @@ bool THubClient::Search(const THubSearch& search, TMove& move, std::string* erro
     running_ = false;
     return false;
   }
-  const bool limited = timeoutMs >= 0;
+  // A ponder search has no time limit until the hit.
+  bool limited = timeoutMs >= 0 && !search.ponder;
   auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
-  bool stopSent = false;
+  bool stopSent = false, hitSent = false;
   std::string text;
   while (true) {
+    if (search.ponder && search.hit && search.hit->load() && !hitSent && !stopSent) {
+      send("ponder-hit");
+      hitSent = true;
+      limited = timeoutMs >= 0;
+      deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+    }
     if (stop && stop->load() && !stopSent) {
       send("stop");
       stopSent = true;
@@ -262,6 +275,11 @@ bool THubClient::Search(const THubSearch& search, TMove& move, std::string* erro
         if (error) *error = "the engine answered: " + why;
         return false;
       }
+      TBoard after = now;
+      MakeMove(move, after, search.t);
+      TMove reply;
+      if (line.Has("ponder") && FindHubMove(line.Value("ponder"), after, Opponent(toMove), search.t, reply, nullptr))
+        ponderMove_ = reply;
       return true;
     }
   }

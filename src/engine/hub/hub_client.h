@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,11 @@ struct THubSearch {
   std::vector<TMove> moves;
   std::string level = "move-time=1";
   bool analyze = false;  // go analyze instead of go think
+  // go ponder instead of go think (engines of the current protocol only):
+  // the last of `moves` is the reply the engine expects, and the engine's
+  // clock starts when `hit` turns true (ponder-hit is sent then).
+  bool ponder = false;
+  const std::atomic<bool>* hit = nullptr;
 };
 
 class THubClient {
@@ -65,12 +71,16 @@ class THubClient {
   // receives every info line; when `stop` becomes true the search is asked
   // to stop (the move then comes from what it found). False (with `error`)
   // when the engine ends, answers an illegal move, or gives no answer within
-  // `timeoutMs` (negative: no limit) and `stop` does not end it either.
+  // `timeoutMs` (negative: no limit; a ponder search counts it from the
+  // hit) and `stop` does not end it either.
   bool Search(const THubSearch& search, TMove& move, std::string* error,
               const std::function<void(const THubInfo&)>& info = nullptr, const std::atomic<bool>* stop = nullptr,
               int timeoutMs = -1);
   // The last `error` line of the engine ("" when none).
   const std::string& LastEngineError() const { return engineError_; }
+  // The reply the engine expects after the move of the last search (its
+  // `ponder=` answer, checked to be legal), when it named one.
+  const std::optional<TMove>& PonderMove() const { return ponderMove_; }
   // Sends quit and ends the process.
   void Quit();
 
@@ -83,6 +93,7 @@ class THubClient {
   std::string name_;
   std::vector<std::string> params_;
   std::string engineError_;
+  std::optional<TMove> ponderMove_;
   bool running_ = false;
   int version_ = 2;
 };

@@ -11,7 +11,7 @@
 #include "app/language.h"
 #include "app/program_folder.h"
 #include "app/settings.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/db/db_form.h"
 #include "ui/db/db_panel.h"
 #include "ui/db/maint_dialogs.h"

@@ -8,8 +8,8 @@
 
 #include "app/language.h"
 #include "app/settings.h"
-#include "platform/qt/qt_convert.h"
 #include "ui/game_panel.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 

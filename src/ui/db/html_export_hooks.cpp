@@ -11,7 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "app/language.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/db/pattern_board.h"
 #include "ui/dialogs/dialog_util.h"
 

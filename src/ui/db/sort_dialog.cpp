@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "database/db_sort.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/dialogs/dialog_util.h"
 
 namespace veltra {

@@ -6,7 +6,7 @@
 
 #include "app/build_info.h"
 #include "app/program_folder.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 

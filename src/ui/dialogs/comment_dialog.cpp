@@ -5,7 +5,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/dialogs/dialog_util.h"
 
 namespace veltra {

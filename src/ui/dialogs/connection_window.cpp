@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTcpSocket>
 
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 

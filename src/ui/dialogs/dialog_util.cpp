@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QPushButton>
 
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 

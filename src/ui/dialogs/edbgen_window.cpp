@@ -12,7 +12,7 @@
 
 #include "app/program_folder.h"
 #include "engine/edb/edb.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 namespace {

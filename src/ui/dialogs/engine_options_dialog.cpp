@@ -14,7 +14,7 @@
 #include <QSpinBox>
 
 #include "app/language.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 
@@ -115,6 +115,8 @@ TEngineOptionsDialog::TEngineOptionsDialog(TEngineOptions& options, QWidget* par
   threads_ = spin("threads", 1, 64);
   classic_ = new QCheckBox(this);
   named(classic_, "classic");
+  ponder_ = new QCheckBox(this);
+  named(ponder_, "ponder");
 
   // The endgame databases and the memory.
   edLabel_ = new QLabel(this);
@@ -173,6 +175,7 @@ TEngineOptionsDialog::TEngineOptionsDialog(TEngineOptions& options, QWidget* par
   grid->addWidget(threadsLabel_, row, 0);
   grid->addWidget(threads_, row, 1);
   grid->addWidget(classic_, row++, 2);
+  grid->addWidget(ponder_, row++, 1, 1, 2);
   grid->addWidget(edLabel_, row, 0);
   grid->addWidget(edFolder_, row, 1);
   grid->addWidget(edBrowse_, row++, 2);
@@ -191,6 +194,7 @@ void TEngineOptionsDialog::Load() {
   useLearning_->setChecked(o.UseLearning);
   threads_->setValue(o.Threads);
   classic_->setChecked(o.Classic);
+  ponder_->setChecked(o.Ponder);
   edFolder_->setText(QtFromPath(o.EdFolder));
   hash_->setRange(1, o.HashMax);
   // A setting above what the machine allows stays visible, so OK can name it.
@@ -232,6 +236,7 @@ void TEngineOptionsDialog::ok() {
   options_.MinDraughts = minDraughts_->value();
   options_.Threads = threads_->value();
   options_.Classic = classic_->isChecked();
+  options_.Ponder = ponder_->isChecked();
   options_.EdFolder = PathFromQt(edFolder_->text());
   options_.Hash = hash_->value();
   options_.Edb = edb_->value();
@@ -261,6 +266,7 @@ void TEngineOptionsDialog::Recaption() {
   useLearning_->setText(LangQ(255));
   threadsLabel_->setText(LangQ(289));
   classic_->setText(QStringLiteral("Classic search"));
+  ponder_->setText(LangQ(345));
   edLabel_->setText(LangQ(288));
   memoryGroup_->setTitle(LangQ(94));
   hashLabel_->setText(LangQ(290));

@@ -65,6 +65,7 @@ class TEngineOptionsDialog : public QDialog {
   QLabel* threadsLabel_ = nullptr;
   QSpinBox* threads_ = nullptr;
   QCheckBox* classic_ = nullptr;
+  QCheckBox* ponder_ = nullptr;
   QLabel* edLabel_ = nullptr;
   QLineEdit* edFolder_ = nullptr;
   QPushButton* edBrowse_ = nullptr;

@@ -14,7 +14,7 @@
 
 #include "app/program_folder.h"
 #include "database/db_format.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/dialogs/dialog_util.h"
 
 namespace veltra {

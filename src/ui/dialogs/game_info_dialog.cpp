@@ -9,7 +9,7 @@
 
 #include "database/db_access.h"
 #include "game/game_header.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/dialogs/dialog_util.h"
 
 namespace veltra {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/language.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 

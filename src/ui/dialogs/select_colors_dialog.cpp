@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "app/program_folder.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/board_painter.h"
 #include "ui/dialogs/dialog_util.h"
 

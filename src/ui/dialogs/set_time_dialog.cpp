@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QSpinBox>
 
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/dialogs/dialog_util.h"
 
 namespace veltra {

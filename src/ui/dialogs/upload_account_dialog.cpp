@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/html_export.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 

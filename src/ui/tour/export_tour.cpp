@@ -18,7 +18,7 @@
 
 #include "app/settings.h"
 #include "game/pdn_reader.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 #include "ui/db/db_form.h"
 #include "ui/dialogs/upload_account_dialog.h"
 #include "ui/main_window.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_ui_services.h"
+#include "ui/qt_ui_services.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -17,7 +17,7 @@
 #include <cmath>
 
 #include "app/build_info.h"
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 namespace veltra {
 

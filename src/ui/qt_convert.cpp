@@ -1,4 +1,4 @@
-#include "platform/qt/qt_convert.h"
+#include "ui/qt_convert.h"
 
 #include <QFile>
 
