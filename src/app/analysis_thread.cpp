@@ -435,6 +435,19 @@ void TEngineThreads::join() {
   if (thread_.joinable()) thread_.join();
 }
 
+// The open game, the job and the variant's engine record, copied for a
+// worker; false for a game of no known variant.
+template <class Input>
+static bool fillInput(Input& in, const TGameWindow& window, const TEngineJob& job) {
+  in.GameIndex = window.CurGame;
+  in.Game = window.Game();
+  in.Job = job;
+  const TypeOfGame t = in.Game.Header.TypeOfGame;
+  if (!IsValidVariant(t)) return false;
+  in.Params = VariantEngines[t];
+  return true;
+}
+
 bool TEngineThreads::Start(TGameWindow& window, const TEngineJob& job) {
   // 2. The end-of-game rules; in Play mode a game that is over gets no
   // engine move.
@@ -442,12 +455,7 @@ bool TEngineThreads::Start(TGameWindow& window, const TEngineJob& job) {
   StopPonder();
   join();
   TAnalysisThread::Input in;
-  in.GameIndex = window.CurGame;
-  in.Game = window.Game();
-  in.Job = job;
-  const TypeOfGame t = in.Game.Header.TypeOfGame;
-  if (!IsValidVariant(t)) return false;
-  in.Params = VariantEngines[t];
+  if (!fillInput(in, window, job)) return false;
   in.BookApplies = !job.Analysis && BookApplies(in.Params.UseBook, false, in.Game.CurBoard, HalfMoveNumber(in.Game));
   in.BookLevel = BookSettings.BookLevel;
   in.Seed = window.RandomBelow ? window.RandomBelow(0xFFFFFFFFu) : 0;
@@ -466,12 +474,8 @@ bool TEngineThreads::StartPonder(TGameWindow& window, const TMove& reply, const 
   StopPonder();
   join();
   TPonderThread::Input in;
-  in.GameIndex = window.CurGame;
-  in.Game = window.Game();
-  in.Job = job;
+  if (!fillInput(in, window, job)) return false;
   const TypeOfGame t = in.Game.Header.TypeOfGame;
-  if (!IsValidVariant(t)) return false;
-  in.Params = VariantEngines[t];
   // The position after the expected reply, in the worker's copy of the game.
   const int32_t node = AddMove(in.Game, reply, in.Game.CurMovPos);
   if (node == 0) return false;
