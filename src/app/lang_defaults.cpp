@@ -352,6 +352,7 @@ const std::array<const char*, kLangCount + 1> LangDefaults = {
     /* 343 */ "No values: run the game analysis with the graph shown",
     /* 344 */ "From %1 game %2, move %3",
     /* 345 */ "Ponder",
+    /* 346 */ "Classic search",
 };
 
 }  // namespace veltra

@@ -20,7 +20,7 @@ const std::vector<TLangUsage> LangUsage = {
     {"Select colors", "", "158, 160-164, 171-175, 247"},
     {"Move comment", "", "70, 84, 89, 214"},
     {"Move comment", "hint", "159"},
-    {"Engine options", "", "36, 90-94, 203, 234, 254, 255, 288-293, 312, 313, 345"},
+    {"Engine options", "", "36, 90-94, 203, 234, 254, 255, 288-293, 312, 313, 345, 346"},
     {"Engine options", "variant list", "6-11, 147, 133, 196, 197, 198, 244"},
     {"Engine options", "book level list", "235-237"},
     {"Game Analysis", "", "24, 32, 84, 95-97, 256"},

@@ -1,6 +1,6 @@
 // The language table: the numbered texts the user interface shows.
 //
-// `LangTable` holds 345 entries; each has a built-in English default and the
+// `LangTable` holds 346 entries; each has a built-in English default and the
 // current text. Windows and messages take the current text of an entry by
 // number. A language file `Languages/<name>.txt` in the program folder
 // replaces entries by number; entries it lacks keep their current text.
@@ -12,7 +12,7 @@
 //
 // Spaces (not tabs) around a line are ignored; a line that does not then
 // begin with "[" is ignored. n is the text between the "[" and the first "]",
-// a whole decimal number 1..345. The text runs from the first double quote to
+// a whole decimal number 1..346. The text runs from the first double quote to
 // the next; it cannot hold a double quote. The comment (the writer puts the
 // English default there) is ignored. A line with a bad number, no pair of
 // quotes or an empty text changes nothing; later lines win.
@@ -26,7 +26,7 @@
 
 namespace veltra {
 
-inline constexpr int kLangCount = 345;
+inline constexpr int kLangCount = 346;
 
 // Built-in defaults by entry number (index 0 unused; 319 and 320 are empty;
 // 321 and up are texts the program shows beyond the classic table).
@@ -37,10 +37,10 @@ struct TLangText {
   std::string Text;     // the current text
 };
 
-// Entries 1..345 (index 0 unused), filled with the defaults at program start.
+// Entries 1..346 (index 0 unused), filled with the defaults at program start.
 extern std::array<TLangText, kLangCount + 1> LangTable;
 
-// The current text of entry n; empty for a number outside 1..345.
+// The current text of entry n; empty for a number outside 1..346.
 const std::string& Lang(int n);
 
 // Every current text back to its default.

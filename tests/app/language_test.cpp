@@ -114,13 +114,13 @@ TEST_F(LanguageTest, WriterLines) {
   EXPECT_NE(text.find("\r\n[5] \"Tipo\" ;Type\r\n[6] \"Russian\" ;Russian\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\n[191] \"\xF1ount\" ;\xF1ount\r\n"), std::string::npos);
   EXPECT_EQ(Lang(6), "Russian");
-  // 343 defaults plus entry 319; 320 is empty in both and skipped.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 344);
+  // 344 defaults plus entry 319; 320 is empty in both and skipped.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 345);
   EXPECT_NE(text.find("[318] \"Plain FTP (no TLS)\" ;Plain FTP (no TLS)\r\n[319] \"Extra\" ;\r\n[321] \"Edit\""),
             std::string::npos);
   EXPECT_NE(text.find("[323] \"<NO BOOK>\" ;<NO BOOK>\r\n[324] \"Open PDN\" ;Open PDN\r\n[325] \"Open files after export\" ;Open files after export\r\n[326] \"Take back\" ;Take back\r\n[327] \"Value graph\" ;Value graph\r\n"),
             std::string::npos);
-  EXPECT_TRUE(text.ends_with("\r\n[345] \"Ponder\" ;Ponder\r\n"));
+  EXPECT_TRUE(text.ends_with("\r\n[346] \"Classic search\" ;Classic search\r\n"));
 }
 
 TEST_F(LanguageTest, WrittenFileReadsBackToTheSameTable) {
@@ -138,7 +138,7 @@ TEST_F(LanguageTest, RewriteKeepsEachFilesTextsAndFillsGapsWithDefaults) {
   EXPECT_EQ(RewriteLanguageFiles("German"), 2);
   const std::string spanish = dir_.read("Languages/Spanish.txt");
   EXPECT_TRUE(spanish.starts_with("[1] \"Juego\" ;Game\r\n[2] \"New\" ;New\r\n[3] \"Game information\""));
-  EXPECT_EQ(std::count(spanish.begin(), spanish.end(), '\n'), 343);  // every entry with a text
+  EXPECT_EQ(std::count(spanish.begin(), spanish.end(), '\n'), 344);  // every entry with a text
   // The current language is loaded again afterwards.
   EXPECT_EQ(Lang(1), "Partie");
   EXPECT_EQ(Lang(3), "Game information");

@@ -265,7 +265,7 @@ void TEngineOptionsDialog::Recaption() {
   learning_->setText(LangQ(254));
   useLearning_->setText(LangQ(255));
   threadsLabel_->setText(LangQ(289));
-  classic_->setText(QStringLiteral("Classic search"));
+  classic_->setText(LangQ(346));
   ponder_->setText(LangQ(345));
   edLabel_->setText(LangQ(288));
   memoryGroup_->setTitle(LangQ(94));
