@@ -14,6 +14,7 @@
 #include <QSpinBox>
 
 #include "app/language.h"
+#include "ui/game_panel.h"
 #include "ui/qt_convert.h"
 
 namespace veltra {
@@ -153,7 +154,7 @@ TEngineOptionsDialog::TEngineOptionsDialog(TEngineOptions& options, QWidget* par
   named(message_, "message");
   message_->setWordWrap(true);
   QPalette red = message_->palette();
-  red.setColor(QPalette::WindowText, Qt::darkRed);
+  red.setColor(QPalette::WindowText, ReadableTextColor(Qt::darkRed, red.color(QPalette::Window)));
   message_->setPalette(red);
   buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(buttons_, &QDialogButtonBox::accepted, this, [this] { ok(); });
